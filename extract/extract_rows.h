@@ -1,0 +1,16 @@
+// The row-by-row pass over the host's image.
+#ifndef QUARVELTON_EXTRACT_ROWS_H
+#define QUARVELTON_EXTRACT_ROWS_H
+
+#include <stdint.h>
+
+#include "extract/extract_mode.h"
+#include "plugin/quarvelton.h"
+
+// For each row: GetRow, the mode's rule on every pixel, PutRow. A mode
+// outside 0..5 calls no row routine. `buffer` holds at least 3 * width bytes;
+// no byte past them is touched.
+void ExtractRows(ExtractMode mode, const ImageSize* size, RowProc* putRow, RowProc* getRow,
+                 uint8_t* buffer);
+
+#endif

@@ -1,0 +1,4 @@
+#include "plugin/module_globals.h"
+
+void* ModuleInstance = nullptr;
+ExtractMode CurrentMode = Red;
