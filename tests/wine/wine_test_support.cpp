@@ -1,0 +1,46 @@
+#include "tests/wine/wine_test_support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+HMODULE LoadModuleUnderTest() {
+    static HMODULE module = [] {
+        std::string path = getenv("QUARVELTON_DLL") ? getenv("QUARVELTON_DLL") : "quarvelton.dll";
+        if (!path.empty() && path[0] == '/') path = "Z:" + path;
+        for (char& ch : path) if (ch == '/') ch = '\\';
+        HMODULE loaded = LoadLibraryA(path.c_str());
+        if (loaded == nullptr) {
+            fprintf(stderr, "cannot load %s (error %lu)\n", path.c_str(), GetLastError());
+            exit(1);
+        }
+        return loaded;
+    }();
+    return module;
+}
+
+std::string NewSettingsDirectory() {
+    static int counter = 0;
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string directory;
+    do {
+        directory = std::string(temp) + "quarvelton-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(++counter) + "\\";
+    } while (!CreateDirectoryA(directory.c_str(), nullptr));
+    return directory;
+}
+
+std::string ReadSettingsFile(const std::string& directory) {
+    FILE* file = fopen((directory + "quarvelton.dat").c_str(), "rb");
+    if (file == nullptr) return "<none>";
+    std::string bytes;
+    for (int ch; (ch = fgetc(file)) != EOF;) bytes += static_cast<char>(ch);
+    fclose(file);
+    return bytes;
+}
+
+void WriteSettingsFile(const std::string& directory, const std::string& bytes) {
+    FILE* file = fopen((directory + "quarvelton.dat").c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}

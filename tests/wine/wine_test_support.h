@@ -1,0 +1,28 @@
+// Helpers for tests that load the built module under Wine.
+#ifndef QUARVELTON_WINE_TEST_SUPPORT_H
+#define QUARVELTON_WINE_TEST_SUPPORT_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "plugin/quarvelton.h"
+
+// The module under test, from QUARVELTON_DLL (a Unix path under Wine is
+// turned into a Z: path). Loaded once per process.
+HMODULE LoadModuleUnderTest();
+
+template <typename Fn>
+Fn ModuleEntry(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(LoadModuleUnderTest(), name)));
+}
+
+// A new, empty directory under the Windows temporary folder, ending in a
+// backslash as a host's settings directory does.
+std::string NewSettingsDirectory();
+
+// The settings file's bytes in `directory`, or "<none>" when there is none.
+std::string ReadSettingsFile(const std::string& directory);
+void WriteSettingsFile(const std::string& directory, const std::string& bytes);
+
+#endif
