@@ -6,7 +6,7 @@
 set -eu
 
 packages="cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libstb-dev
-g++-mingw-w64-i686 wine wine32:i386 xvfb locales fonts-ipafont-gothic"
+g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic"
 
 missing=""
 for p in $packages; do

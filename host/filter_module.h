@@ -1,0 +1,30 @@
+// The filter module as the host binds it: loaded by path, entries looked up
+// by their undecorated names.
+#ifndef QUARVELTON_HOST_FILTER_MODULE_H
+#define QUARVELTON_HOST_FILTER_MODULE_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "plugin/quarvelton.h"
+
+struct FilterModule {
+    HMODULE handle = nullptr;
+    FilterGetTitleFn getTitle = nullptr;
+    FilterProcFn proc = nullptr;
+    FilterOptionFn option = nullptr;
+};
+
+// Loads the module and binds the entries that `needsOption` asks for. On
+// failure, false and one line in *error.
+bool LoadFilterModule(const std::string& path, bool needsOption, FilterModule* module, std::string* error);
+
+// The title's code page 932 bytes and the two values reported with it.
+struct FilterTitle {
+    std::string text;
+    int32_t a = 0, b = 0;
+};
+FilterTitle GetFilterTitle(const FilterModule& module);
+
+#endif
