@@ -3,11 +3,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+std::string WindowsPathFromEnvironment(const char* name) {
+    std::string path = getenv(name) ? getenv(name) : "";
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& ch : path) {
+        if (ch == '/') ch = '\\';
+    }
+    return path;
+}
+
 HMODULE LoadModuleUnderTest() {
     static HMODULE module = [] {
-        std::string path = getenv("QUARVELTON_DLL") ? getenv("QUARVELTON_DLL") : "quarvelton.dll";
-        if (!path.empty() && path[0] == '/') path = "Z:" + path;
-        for (char& ch : path) if (ch == '/') ch = '\\';
+        const std::string path = WindowsPathFromEnvironment("QUARVELTON_DLL");
         HMODULE loaded = LoadLibraryA(path.c_str());
         if (loaded == nullptr) {
             fprintf(stderr, "cannot load %s (error %lu)\n", path.c_str(), GetLastError());

@@ -8,6 +8,10 @@
 
 #include "plugin/quarvelton.h"
 
+// The path in environment variable `name`, a Unix path under Wine turned
+// into its Z: form.
+std::string WindowsPathFromEnvironment(const char* name);
+
 // The module under test, from QUARVELTON_DLL (a Unix path under Wine is
 // turned into a Z: path). Loaded once per process.
 HMODULE LoadModuleUnderTest();
