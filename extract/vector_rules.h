@@ -1,0 +1,269 @@
+// The six rules on 16 pixels at a time, for the vector kernels. Each kernel's
+// source file includes this header with its own instruction set enabled and
+// supplies `VectorOps` for its vector of unsigned 16-bit lanes. Everything is
+// in an unnamed namespace so that code built for one instruction set never
+// stands in for another's at link time.
+//
+// The ink modes use the rules in their collapsed form: each needs only its own
+// ink, and printing one ink on white simplifies to
+//   Cyan:    (r, r + (192 * (255 - r)) / 255, 255)
+//   Magenta: (255, min(k, 255), (176 * m) / 255 + 255 - m),
+//            k = (255 * g) / t, t = (63 * r) / 255 + 192, m = 255 - min(k, 255)
+//   Yellow:  (255, 255, min(255, (255 * b) / (j + 176))), j = (79 * k) / 255
+// (Yellow: the model's (65025 * b) / (255 * (j + 176)) has the same floor.)
+// Every numerator is at most 65025 and every divisor at most 280, so it all
+// fits unsigned 16-bit lanes. The exhaustive tests hold these to the scalar
+// reference on every colour.
+#ifndef QUARVELTON_VECTOR_RULES_H
+#define QUARVELTON_VECTOR_RULES_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <tmmintrin.h>
+
+#include "extract/extract_mode.h"
+#include "extract/pixel_rules.h"
+
+namespace {
+
+// ---- Byte shuffles over 48 bytes = 16 pixels (blue, green, red each) ----
+
+struct alignas(16) ByteMask {
+    uint8_t byte[16];
+};
+
+constexpr uint8_t kNone = 0x80;  // pshufb: this byte becomes 0
+
+// Plane `channel` (0 blue, 1 green, 2 red) gathered from register `part` of three.
+constexpr ByteMask GatherMask(int channel, int part) {
+    ByteMask mask{};
+    for (int pixel = 0; pixel < 16; ++pixel) {
+        const int at = 3 * pixel + channel;
+        mask.byte[pixel] = at / 16 == part ? static_cast<uint8_t>(at % 16) : kNone;
+    }
+    return mask;
+}
+
+// Output register `part` of three, taking `channel` from its plane.
+constexpr ByteMask ScatterMask(int channel, int part) {
+    ByteMask mask{};
+    for (int i = 0; i < 16; ++i) {
+        const int at = 16 * part + i;
+        mask.byte[i] = at % 3 == channel ? static_cast<uint8_t>(at / 3) : kNone;
+    }
+    return mask;
+}
+
+// 0xFF on the bytes of `channel` in output register `part`.
+constexpr ByteMask ChannelFill(int channel, int part) {
+    ByteMask mask{};
+    for (int i = 0; i < 16; ++i) mask.byte[i] = (16 * part + i) % 3 == channel ? 0xFF : 0;
+    return mask;
+}
+
+template <int channel>
+struct PlaneMasks {
+    static constexpr ByteMask gather[3] = {GatherMask(channel, 0), GatherMask(channel, 1), GatherMask(channel, 2)};
+    static constexpr ByteMask scatter[3] = {ScatterMask(channel, 0), ScatterMask(channel, 1), ScatterMask(channel, 2)};
+    static constexpr ByteMask fill[3] = {ChannelFill(channel, 0), ChannelFill(channel, 1), ChannelFill(channel, 2)};
+};
+
+inline __m128i Mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.byte)); }
+
+template <int channel>
+inline __m128i Gather(const __m128i in[3]) {
+    using M = PlaneMasks<channel>;
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], Mask(M::gather[0])),
+                                     _mm_shuffle_epi8(in[1], Mask(M::gather[1]))),
+                        _mm_shuffle_epi8(in[2], Mask(M::gather[2])));
+}
+
+// Adds a plane into the three output registers; a plane that is all 255
+// (`full`) is just a fill.
+template <int channel, bool full>
+inline void Scatter(__m128i plane, __m128i out[3]) {
+    using M = PlaneMasks<channel>;
+    for (int part = 0; part < 3; ++part) {
+        const __m128i bytes = full ? Mask(M::fill[part]) : _mm_shuffle_epi8(plane, Mask(M::scatter[part]));
+        out[part] = _mm_or_si128(out[part], bytes);
+    }
+}
+
+// ---- Light modes: every output byte is one byte of the same pixel, or 255 ----
+
+// The channel a light mode copies into output channel `channel`; -1 for 255.
+constexpr int LightSource(ExtractMode mode, int channel) {
+    const int kept = mode == Red ? 2 : mode == Green ? 1 : 0;
+    return channel == kept ? -1 : kept;
+}
+
+// Output register `part` is built from two byte windows of the group:
+// `low` = bytes 16 * part - 2 .. + 13 and `high` = bytes 16 * part + 2 .. + 17.
+// Each source byte lies in the same pixel, so in one of the two windows.
+struct LightMasks {
+    ByteMask low[3], high[3], fill[3];
+};
+
+constexpr LightMasks MakeLightMasks(ExtractMode mode) {
+    LightMasks masks{};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = 0; i < 16; ++i) {
+            const int at = 16 * part + i;
+            const int source = LightSource(mode, at % 3);
+            masks.low[part].byte[i] = masks.high[part].byte[i] = kNone;
+            if (source < 0) {
+                masks.fill[part].byte[i] = 0xFF;
+                continue;
+            }
+            const int from = at - at % 3 + source;
+            const int inLow = from - (16 * part - 2);
+            if (inLow >= 0 && inLow < 16) {
+                masks.low[part].byte[i] = static_cast<uint8_t>(inLow);
+            } else {
+                masks.high[part].byte[i] = static_cast<uint8_t>(from - (16 * part + 2));
+            }
+        }
+    }
+    return masks;
+}
+
+template <ExtractMode mode>
+struct LightMaskTable {
+    static constexpr LightMasks masks = MakeLightMasks(mode);
+};
+
+template <ExtractMode mode>
+inline void LightGroup(uint8_t* bytes) {
+    const LightMasks& m = LightMaskTable<mode>::masks;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32));
+    const __m128i low[3] = {_mm_alignr_epi8(a, zero, 14), _mm_alignr_epi8(b, a, 14), _mm_alignr_epi8(c, b, 14)};
+    const __m128i high[3] = {_mm_alignr_epi8(b, a, 2), _mm_alignr_epi8(c, b, 2), _mm_alignr_epi8(zero, c, 2)};
+    for (int part = 0; part < 3; ++part) {
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(low[part], Mask(m.low[part])), _mm_shuffle_epi8(high[part], Mask(m.high[part]))),
+            Mask(m.fill[part]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out);
+    }
+}
+
+// ---- Ink modes: arithmetic on unsigned 16-bit lanes ----
+
+// VectorOps<V> provides, for V a vector of unsigned 16-bit lanes:
+//   Set(x), Add, Sub, MulLo, MulHi (unsigned high half), ShiftRight<n>,
+//   ShiftLeft<n>, Or, And, Min (signed), GreaterThan (signed, all-ones mask),
+//   SignMask (all-ones where the top bit is set), Widen(16 bytes) and
+//   Narrow(V) (back to 16 bytes).
+template <typename V>
+struct VectorOps;
+
+template <typename V>
+struct InkMath {
+    using O = VectorOps<V>;
+
+    // x / 255 for any 16-bit x.
+    static V Div255(V x) { return O::template ShiftRight<7>(O::MulHi(x, O::Set(0x8081))); }
+
+    // About 2^23 / d for d in 176..280: a linear first guess, then one Newton
+    // step in 16-bit fixed point. Never above the true value, and close
+    // enough that n * result / 2^23 is floor(n / d) or one less for n <= 65025.
+    static V Reciprocal(V d) {
+        const V guess = O::Sub(O::Set(static_cast<uint16_t>(75632 & 0xFFFF)), O::MulLo(d, O::Set(166)));
+        // Bits 7..22 of d * guess: 2^16 * d * guess / 2^23, near 2^16, so the
+        // wrapped 16-bit value is the error 2^16 - that, as a signed number.
+        const V product = O::Or(O::template ShiftRight<7>(O::MulLo(d, guess)),
+                                O::template ShiftLeft<9>(O::MulHi(d, guess)));
+        const V error = O::Sub(O::Set(0), product);
+        // guess * error / 2^16 with error signed: the unsigned high half, less
+        // guess where the error is negative.
+        const V step = O::Sub(O::MulHi(guess, error), O::And(guess, O::SignMask(error)));
+        return O::Add(guess, step);
+    }
+
+    // floor(n / d) for n <= 65025 and d in 176..280: the reciprocal's estimate
+    // and one correction step.
+    static V Divide(V n, V d) {
+        const V estimate = O::template ShiftRight<7>(O::MulHi(n, Reciprocal(d)));
+        const V remainder = O::Sub(n, O::MulLo(estimate, d));
+        return O::Sub(estimate, O::GreaterThan(remainder, O::Sub(d, O::Set(1))));
+    }
+
+    // The unclamped k of the ink model: the green left after the cyan ink.
+    static V GreenK(V r, V g) {
+        const V t = O::Add(Div255(O::MulLo(r, O::Set(63))), O::Set(192));
+        return Divide(O::MulLo(g, O::Set(255)), t);
+    }
+
+    static V CyanGreen(V r) { return O::Add(r, Div255(O::MulLo(O::Sub(O::Set(255), r), O::Set(192)))); }
+
+    static void Magenta(V r, V g, V* green, V* blue) {
+        *green = O::Min(GreenK(r, g), O::Set(255));
+        const V m = O::Sub(O::Set(255), *green);
+        *blue = O::Sub(O::Add(Div255(O::MulLo(m, O::Set(176))), O::Set(255)), m);
+    }
+
+    static V YellowBlue(V r, V g, V b) {
+        const V j = Div255(O::MulLo(GreenK(r, g), O::Set(79)));
+        return O::Min(Divide(O::MulLo(b, O::Set(255)), O::Add(j, O::Set(176))), O::Set(255));
+    }
+};
+
+template <typename V, ExtractMode mode>
+inline void InkGroup(uint8_t* bytes) {
+    using O = VectorOps<V>;
+    using Ink = InkMath<V>;
+    __m128i in[3];
+    for (int part = 0; part < 3; ++part) in[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    const __m128i red = Gather<2>(in);
+    __m128i out[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    if constexpr (mode == Cyan) {
+        Scatter<0, true>(red, out);
+        Scatter<1, false>(O::Narrow(Ink::CyanGreen(O::Widen(red))), out);
+        Scatter<2, false>(red, out);
+    } else if constexpr (mode == Magenta) {
+        V green, blue;
+        Ink::Magenta(O::Widen(red), O::Widen(Gather<1>(in)), &green, &blue);
+        Scatter<0, false>(O::Narrow(blue), out);
+        Scatter<1, false>(O::Narrow(green), out);
+        Scatter<2, true>(red, out);
+    } else {
+        const V blue = Ink::YellowBlue(O::Widen(red), O::Widen(Gather<1>(in)), O::Widen(Gather<0>(in)));
+        Scatter<0, false>(O::Narrow(blue), out);
+        Scatter<1, true>(red, out);
+        Scatter<2, true>(red, out);
+    }
+    for (int part = 0; part < 3; ++part) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out[part]);
+}
+
+template <typename V, ExtractMode mode>
+inline void RunGroups(uint8_t* pixels, size_t count) {
+    size_t done = 0;
+    for (; done + 16 <= count; done += 16) {
+        if constexpr (mode == Red || mode == Green || mode == Blue) {
+            LightGroup<mode>(pixels + 3 * done);
+        } else {
+            InkGroup<V, mode>(pixels + 3 * done);
+        }
+    }
+    // The last pixels, fewer than 16: the reference rules, so that no byte
+    // past the row is read or written.
+    ExtractPixelsScalar(mode, pixels + 3 * done, count - done);
+}
+
+template <typename V>
+inline void RunVectorKernel(ExtractMode mode, uint8_t* pixels, size_t count) {
+    switch (mode) {
+        case Red: RunGroups<V, Red>(pixels, count); break;
+        case Green: RunGroups<V, Green>(pixels, count); break;
+        case Blue: RunGroups<V, Blue>(pixels, count); break;
+        case Cyan: RunGroups<V, Cyan>(pixels, count); break;
+        case Magenta: RunGroups<V, Magenta>(pixels, count); break;
+        case Yellow: RunGroups<V, Yellow>(pixels, count); break;
+    }
+}
+
+}  // namespace
+
+#endif

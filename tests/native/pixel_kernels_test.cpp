@@ -1,0 +1,80 @@
+#include "extract/pixel_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "extract/extract_rows.h"
+#include "extract/pixel_rules.h"
+#include "tests/common/fake_host.h"
+
+namespace {
+
+// Every one of the 2^24 colours once: a 4096 x 4096 image of blue, green, red.
+const std::vector<uint8_t>& AllColours() {
+    static const std::vector<uint8_t> image = [] {
+        std::vector<uint8_t> bytes(3u << 24);
+        for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
+            bytes[3 * colour] = static_cast<uint8_t>(colour);
+            bytes[3 * colour + 1] = static_cast<uint8_t>(colour >> 8);
+            bytes[3 * colour + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+        return bytes;
+    }();
+    return image;
+}
+
+size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t at = 0;
+    while (at < a.size() && a[at] == b[at]) ++at;
+    return at;
+}
+
+TEST(PixelKernels, EveryKernelMatchesTheReferenceOnEveryColour) {
+    for (int mode = Red; mode <= Yellow; ++mode) {
+        std::vector<uint8_t> expected = AllColours();
+        ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
+        for (PixelKernel kernel : kAllPixelKernels) {
+            if (kernel == PixelKernel::Scalar || !PixelKernelSupported(kernel)) continue;
+            std::vector<uint8_t> image = AllColours();
+            for (size_t row = 0; row < 4096; ++row) {
+                ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), image.data() + row * 3 * 4096, 4096);
+            }
+            const size_t at = FirstDifference(image, expected);
+            EXPECT_EQ(at, image.size()) << PixelKernelName(kernel) << " mode " << mode << ": first difference at pixel "
+                                        << at / 3;
+        }
+    }
+}
+
+TEST(PixelKernels, ThePassMatchesTheReferenceOnEveryColour) {
+    ResetHost(4096, 4096);
+    std::vector<uint8_t> buffer(3 * 4096 + 100);
+    for (int mode = Red; mode <= Yellow; ++mode) {
+        Host.image = AllColours();
+        ExtractRows(static_cast<ExtractMode>(mode), &Host.size, &Host.putRowCell, &Host.getRowCell, buffer.data());
+        std::vector<uint8_t> expected = AllColours();
+        ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
+        EXPECT_EQ(FirstDifference(Host.image, expected), expected.size())
+            << PixelKernelName(SelectedPixelKernel()) << " mode " << mode;
+    }
+}
+
+TEST(PixelKernels, RowsOfAnyLengthStayWithinTheirBytes) {
+    // Lengths around the 16-pixel groups, each followed by guard bytes.
+    for (PixelKernel kernel : kAllPixelKernels) {
+        if (!PixelKernelSupported(kernel)) continue;
+        for (int mode = Red; mode <= Yellow; ++mode) {
+            for (size_t count = 0; count <= 50; ++count) {
+                std::vector<uint8_t> bytes(3 * count + 64);
+                for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + count);
+                std::vector<uint8_t> expected = bytes;
+                ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), count);
+                ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), bytes.data(), count);
+                EXPECT_EQ(bytes, expected) << PixelKernelName(kernel) << " mode " << mode << " count " << count;
+            }
+        }
+    }
+}
+
+}  // namespace
