@@ -1,5 +1,5 @@
 // The vector kernel for AVX2: the SSSE3 byte shuffles, and the arithmetic on
-// one register of sixteen 16-bit lanes for 16 pixels.
+// sixteen 16-bit lanes a register, two registers (32 pixels) at a time.
 // Built with -mavx2; run only where the CPU has it.
 #include <immintrin.h>
 
@@ -8,29 +8,44 @@
 
 namespace {
 
-template <>
-struct VectorOps<__m256i> {
-    using V = __m256i;
-    static V Set(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
-    static V MulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V MulHi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
-    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-    static V And(V a, V b) { return _mm256_and_si256(a, b); }
-    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V GreaterThan(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
-    static V SignMask(V a) { return _mm256_srai_epi16(a, 15); }
-    template <int n>
-    static V ShiftRight(V a) { return _mm256_srli_epi16(a, n); }
-    template <int n>
-    static V ShiftLeft(V a) { return _mm256_slli_epi16(a, n); }
-    static V Widen(__m128i bytes) { return _mm256_cvtepu8_epi16(bytes); }
-    static __m128i Narrow(V a) { return _mm_packus_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)); }
+struct Lanes32 {
+    __m256i a, b;  // pixels 0..15 and 16..31
 };
+
+#define EACH(op) {op(x.a, y.a), op(x.b, y.b)}
+
+template <>
+struct VectorOps<Lanes32> {
+    using V = Lanes32;
+    static constexpr int kGroups = 2;
+    static V Set(uint16_t value) {
+        const __m256i lanes = _mm256_set1_epi16(static_cast<short>(value));
+        return {lanes, lanes};
+    }
+    static V Add(V x, V y) { return EACH(_mm256_add_epi16); }
+    static V Sub(V x, V y) { return EACH(_mm256_sub_epi16); }
+    static V MulLo(V x, V y) { return EACH(_mm256_mullo_epi16); }
+    static V MulHi(V x, V y) { return EACH(_mm256_mulhi_epu16); }
+    static V Or(V x, V y) { return EACH(_mm256_or_si256); }
+    static V And(V x, V y) { return EACH(_mm256_and_si256); }
+    static V Min(V x, V y) { return EACH(_mm256_min_epi16); }
+    static V GreaterThan(V x, V y) { return EACH(_mm256_cmpgt_epi16); }
+    static V SignMask(V x) { return {_mm256_srai_epi16(x.a, 15), _mm256_srai_epi16(x.b, 15)}; }
+    template <int n>
+    static V ShiftRight(V x) { return {_mm256_srli_epi16(x.a, n), _mm256_srli_epi16(x.b, n)}; }
+    template <int n>
+    static V ShiftLeft(V x) { return {_mm256_slli_epi16(x.a, n), _mm256_slli_epi16(x.b, n)}; }
+    static V Widen(const __m128i bytes[2]) { return {_mm256_cvtepu8_epi16(bytes[0]), _mm256_cvtepu8_epi16(bytes[1])}; }
+    static void Narrow(V x, __m128i bytes[2]) {
+        bytes[0] = _mm_packus_epi16(_mm256_castsi256_si128(x.a), _mm256_extracti128_si256(x.a, 1));
+        bytes[1] = _mm_packus_epi16(_mm256_castsi256_si128(x.b), _mm256_extracti128_si256(x.b, 1));
+    }
+};
+
+#undef EACH
 
 }  // namespace
 
 void ExtractPixelsAvx2(ExtractMode mode, uint8_t* pixels, size_t count) {
-    RunVectorKernel<__m256i>(mode, pixels, count);
+    RunVectorKernel<Lanes32>(mode, pixels, count);
 }

@@ -13,6 +13,7 @@ struct Lanes16 {
 template <>
 struct VectorOps<Lanes16> {
     using V = Lanes16;
+    static constexpr int kGroups = 1;
     template <typename F>
     static V Each(V a, V b, F f) { return {f(a.lo, b.lo), f(a.hi, b.hi)}; }
 
@@ -30,11 +31,11 @@ struct VectorOps<Lanes16> {
     static V ShiftRight(V a) { return {_mm_srli_epi16(a.lo, n), _mm_srli_epi16(a.hi, n)}; }
     template <int n>
     static V ShiftLeft(V a) { return {_mm_slli_epi16(a.lo, n), _mm_slli_epi16(a.hi, n)}; }
-    static V Widen(__m128i bytes) {
+    static V Widen(const __m128i bytes[1]) {
         const __m128i zero = _mm_setzero_si128();
-        return {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+        return {_mm_unpacklo_epi8(bytes[0], zero), _mm_unpackhi_epi8(bytes[0], zero)};
     }
-    static __m128i Narrow(V a) { return _mm_packus_epi16(a.lo, a.hi); }
+    static void Narrow(V a, __m128i bytes[1]) { bytes[0] = _mm_packus_epi16(a.lo, a.hi); }
 };
 
 }  // namespace

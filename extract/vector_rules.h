@@ -154,8 +154,9 @@ inline void LightGroup(uint8_t* bytes) {
 // VectorOps<V> provides, for V a vector of unsigned 16-bit lanes:
 //   Set(x), Add, Sub, MulLo, MulHi (unsigned high half), ShiftRight<n>,
 //   ShiftLeft<n>, Or, And, Min (signed), GreaterThan (signed, all-ones mask),
-//   SignMask (all-ones where the top bit is set), Widen(16 bytes) and
-//   Narrow(V) (back to 16 bytes).
+//   SignMask (all-ones where the top bit is set); and for the kGroups groups
+//   of 16 pixels that one V holds, Widen (from one 16-byte plane a group)
+//   and Narrow (back to them).
 template <typename V>
 struct VectorOps;
 
@@ -210,42 +211,52 @@ struct InkMath {
     }
 };
 
+// kGroups groups of 16 pixels (48 bytes each) at a time: working on more than
+// one at once gives the CPU independent work while a division's chain of
+// multiplications runs.
 template <typename V, ExtractMode mode>
-inline void InkGroup(uint8_t* bytes) {
+inline void InkGroups(uint8_t* bytes) {
     using O = VectorOps<V>;
     using Ink = InkMath<V>;
-    __m128i in[3];
-    for (int part = 0; part < 3; ++part) in[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-    const __m128i red = Gather<2>(in);
-    __m128i out[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    if constexpr (mode == Cyan) {
-        Scatter<0, true>(red, out);
-        Scatter<1, false>(O::Narrow(Ink::CyanGreen(O::Widen(red))), out);
-        Scatter<2, false>(red, out);
-    } else if constexpr (mode == Magenta) {
-        V green, blue;
-        Ink::Magenta(O::Widen(red), O::Widen(Gather<1>(in)), &green, &blue);
-        Scatter<0, false>(O::Narrow(blue), out);
-        Scatter<1, false>(O::Narrow(green), out);
-        Scatter<2, true>(red, out);
-    } else {
-        const V blue = Ink::YellowBlue(O::Widen(red), O::Widen(Gather<1>(in)), O::Widen(Gather<0>(in)));
-        Scatter<0, false>(O::Narrow(blue), out);
-        Scatter<1, true>(red, out);
-        Scatter<2, true>(red, out);
+    constexpr int kGroups = O::kGroups;
+    __m128i in[kGroups][3], red[kGroups], green[kGroups], blue[kGroups], out[kGroups][3];
+    for (int group = 0; group < kGroups; ++group) {
+        for (int part = 0; part < 3; ++part) {
+            in[group][part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 48 * group + 16 * part));
+            out[group][part] = _mm_setzero_si128();
+        }
+        red[group] = Gather<2>(in[group]);
+        if constexpr (mode != Cyan) green[group] = Gather<1>(in[group]);
+        if constexpr (mode == Yellow) blue[group] = Gather<0>(in[group]);
     }
-    for (int part = 0; part < 3; ++part) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out[part]);
+    if constexpr (mode == Cyan) {
+        O::Narrow(Ink::CyanGreen(O::Widen(red)), green);
+    } else if constexpr (mode == Magenta) {
+        V newGreen, newBlue;
+        Ink::Magenta(O::Widen(red), O::Widen(green), &newGreen, &newBlue);
+        O::Narrow(newGreen, green);
+        O::Narrow(newBlue, blue);
+    } else {
+        O::Narrow(Ink::YellowBlue(O::Widen(red), O::Widen(green), O::Widen(blue)), blue);
+    }
+    for (int group = 0; group < kGroups; ++group) {
+        Scatter<0, mode != Magenta && mode != Yellow>(blue[group], out[group]);
+        Scatter<1, mode == Yellow>(green[group], out[group]);
+        Scatter<2, mode != Cyan>(red[group], out[group]);
+        for (int part = 0; part < 3; ++part) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 48 * group + 16 * part), out[group][part]);
+        }
+    }
 }
 
 template <typename V, ExtractMode mode>
 inline void RunGroups(uint8_t* pixels, size_t count) {
     size_t done = 0;
-    for (; done + 16 <= count; done += 16) {
-        if constexpr (mode == Red || mode == Green || mode == Blue) {
-            LightGroup<mode>(pixels + 3 * done);
-        } else {
-            InkGroup<V, mode>(pixels + 3 * done);
-        }
+    if constexpr (mode == Red || mode == Green || mode == Blue) {
+        for (; done + 16 <= count; done += 16) LightGroup<mode>(pixels + 3 * done);
+    } else {
+        constexpr size_t kStep = 16 * VectorOps<V>::kGroups;
+        for (; done + kStep <= count; done += kStep) InkGroups<V, mode>(pixels + 3 * done);
     }
     // The last pixels, fewer than 16: the reference rules, so that no byte
     // past the row is read or written.
