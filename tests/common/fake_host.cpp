@@ -10,7 +10,8 @@ uint8_t SpareByte(int32_t i) { return static_cast<uint8_t>(0xA5 ^ i); }
 
 size_t RowBytes() { return Host.size.width > 0 ? 3 * static_cast<size_t>(Host.size.width) : 0; }
 
-bool ValidRow(int32_t row) { return row >= 0 && row < Host.size.height; }
+// A row the image holds bytes for (none when the width is 0).
+bool ValidRow(int32_t row) { return row >= 0 && row < Host.size.height && RowBytes() > 0; }
 
 }  // namespace
 

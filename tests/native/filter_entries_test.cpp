@@ -89,3 +89,35 @@ TEST_F(FilterProcTest, RefusesANegativeWidthAfterReadingTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilterProcTest, ExtremeSizesNeitherCrashNorTouchRows) {
+    const struct {
+        int32_t width, height;
+        const char* settings;
+        int32_t result;  // -1: 1 or 0, as this process can or cannot have the buffer
+        size_t rowCalls;
+    } cases[] = {
+        {0, 0, "0", 1, 0},
+        {0, 3, "5", 1, 6},                  // width 0 still hands every row back
+        {-1, 3, "0", 0, 0},
+        {INT32_MIN, INT32_MAX, "0", 0, 0},
+        {1, INT32_MAX, "7", 1, 0},          // no mode: no row is visited
+        {INT32_MAX, 0, "0", -1, 0},         // about 6 GiB, never touched
+        {1431655731, INT32_MIN, "3", -1, 0},
+    };
+    for (const auto& c : cases) {
+        WriteSettings(c.settings);
+        ResetHost(0, 0);
+        Host.size = {c.width, c.height};
+        const int32_t result = RunFilter();
+        if (c.result >= 0) {
+            EXPECT_EQ(result, c.result) << c.width << " x " << c.height;
+        }
+        EXPECT_EQ(Host.calls.size(), c.rowCalls) << c.width << " x " << c.height;
+        for (const RowCall& call : Host.calls) EXPECT_EQ(call.lastColumn, -1);
+    }
+}
+
+}  // namespace
