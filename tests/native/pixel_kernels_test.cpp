@@ -77,4 +77,35 @@ TEST(PixelKernels, RowsOfAnyLengthStayWithinTheirBytes) {
     }
 }
 
+#if defined(_WIN32) && defined(__i386__)
+}  // namespace
+#include "tests/wine/misaligned_stack.h"
+namespace {
+
+struct KernelRun {
+    PixelKernel kernel;
+    ExtractMode mode;
+    std::vector<uint8_t>* bytes;
+};
+
+void RunKernel(void* run) {
+    const auto* r = static_cast<KernelRun*>(run);
+    ExtractPixelsWith(r->kernel, r->mode, r->bytes->data(), r->bytes->size() / 3);
+}
+
+TEST(PixelKernels, KernelsRunOnAFourByteAlignedStack) {
+    for (PixelKernel kernel : kAllPixelKernels) {
+        if (!PixelKernelSupported(kernel)) continue;
+        for (int mode = Red; mode <= Yellow; ++mode) {
+            std::vector<uint8_t> bytes(AllColours().begin(), AllColours().begin() + 3 * 4096);
+            std::vector<uint8_t> expected = bytes;
+            ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 4096);
+            KernelRun run{kernel, static_cast<ExtractMode>(mode), &bytes};
+            CallWithMisalignedStack(RunKernel, &run);
+            EXPECT_EQ(bytes, expected) << PixelKernelName(kernel) << " mode " << mode;
+        }
+    }
+}
+#endif
+
 }  // namespace

@@ -99,12 +99,12 @@ TEST_F(Host, EveryModeOverPngBmpAndJpegMatchesTheReference) {
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     ASSERT_TRUE(stbi_write_bmp((work_ + "in.bmp").c_str(), width, height, 3, sample.data()));
     ASSERT_TRUE(stbi_write_jpg((work_ + "in.jpg").c_str(), width, height, 3, sample.data(), 90));
-    const char* const modes[] = {"red", "green", "blue", "cyan", "magenta", "3"};
-    const int modeValues[] = {0, 1, 2, 3, 4, 3};
+    const char* const modes[] = {"red", "green", "blue", "cyan", "magenta", "yellow", "5"};
+    const int modeValues[] = {0, 1, 2, 3, 4, 5, 5};
     for (const char* input : {"in.png", "in.bmp", "in.jpg"}) {
         int w, h;
         const std::vector<uint8_t> decoded = Load(work_ + input, &w, &h);
-        for (int i = 0; i < 6; ++i) {
+        for (size_t i = 0; i < std::size(modes); ++i) {
             for (const char* output : {"out.png", "out.BMP"}) {
                 const HostRun run = RunHost("run " + work_ + input + " " + work_ + output + " --dir " + settings_ +
                                             " --mode " + modes[i]);
