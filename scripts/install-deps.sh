@@ -5,7 +5,7 @@
 # of it is already there; uses sudo when not run as root.
 set -eu
 
-packages="cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libstb-dev
+packages="cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev libstb-dev
 g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic"
 
 missing=""
