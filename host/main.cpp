@@ -6,6 +6,7 @@
 //   quarvelton-host title [--module DLL]
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -114,19 +115,22 @@ bool EnsureDirectory(const std::string& directory, std::string* error) {
 bool WriteMode(const std::string& directory, int mode, std::string* error) {
     const std::string path = directory + "quarvelton.dat";
     FILE* file = fopen(path.c_str(), "wt");
-    const bool written = file && fprintf(file, "%d\n", mode) > 0;
-    if (file && fclose(file) != 0) return false;
+    bool written = file != nullptr && fprintf(file, "%d\n", mode) > 0;
+    if (file != nullptr && fclose(file) != 0) written = false;
     if (!written) *error = "cannot write " + path;
     return written;
 }
 
+// The mode the settings file now holds, for the user after the dialog.
 std::string ModeDescription(const std::string& directory) {
     FILE* file = fopen((directory + "quarvelton.dat").c_str(), "rt");
     if (file == nullptr) return "red (0, no settings file)";
-    int mode = 0;
-    const bool read = fscanf(file, "%11d", &mode) == 1;
+    char text[32] = {};
+    fread(text, 1, sizeof text - 1, file);
     fclose(file);
-    if (!read) return "unchanged (the settings file holds no number)";
+    char* end;
+    const long mode = strtol(text, &end, 10);
+    if (end == text) return "unchanged (the settings file holds no number)";
     return (mode >= 0 && mode < 6 ? kModeNames[mode] : "none") + std::string(" (") + std::to_string(mode) + ")";
 }
 

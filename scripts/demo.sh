@@ -24,7 +24,9 @@ for mode in red green blue cyan magenta yellow; do
     tests/wine/wine-run.sh build/win32/quarvelton-host.exe run "$out/chart.png" "$out/$mode.png" \
         --dir "$out/settings/" --mode "$mode" >/dev/null
     sheet="$sheet $mode=$out/$mode.png"
-    [ "$mode" = blue ] && sheet="$sheet ="  # inks on the second row, under the lights
+    if [ "$mode" = blue ]; then
+        sheet="$sheet ="  # an empty cell: the inks go on the second row, under the lights
+    fi
 done
 # shellcheck disable=SC2086 # one argument per cell
 build/native/demo/contact_sheet "$out/contact-sheet.png" $sheet

@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 class Host : public ::testing::Test {
    protected:
-    HostRun RunHost(const std::string& arguments) {
+    // Runs the host to its end; `whileRunning` is called once it has started.
+    HostRun RunHost(const std::string& arguments, const std::function<void()>& whileRunning = {}) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const std::string outPath = work_ + "stdout.txt", errPath = work_ + "stderr.txt";
         HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -47,6 +49,7 @@ class Host : public ::testing::Test {
         if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
             ADD_FAILURE() << "cannot start the host: error " << GetLastError();
         } else {
+            if (whileRunning) whileRunning();
             WaitForSingleObject(process.hProcess, 60000);
             GetExitCodeProcess(process.hProcess, &run.exitCode);
             CloseHandle(process.hThread);
@@ -137,6 +140,21 @@ TEST_F(Host, TitleIsPrintedInCodePage932) {
     const HostRun run = RunHost("title");
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.out, "\x90\x46\x92\x8A\x8F\x6F (1, 10)\n");
+}
+
+TEST_F(Host, OptionsOpensTheModulesDialogAndReportsTheChoice) {
+    const HostRun run = RunHost("options --dir " + settings_, [] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 1000 && dialog == nullptr; ++i, Sleep(10)) {
+            dialog = FindWindowA("#32770", "\x90\x46\x92\x8A\x8F\x6F");  // 色抽出
+        }
+        ASSERT_NE(dialog, nullptr) << "no dialog";
+        SendMessageA(GetDlgItem(dialog, 205), BM_CLICK, 0, 0);  // Y
+        SendMessageA(GetDlgItem(dialog, 100), BM_CLICK, 0, 0);  // OK
+    });
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.out, "mode: yellow (5)\n");
+    EXPECT_EQ(ReadSettingsFile(settings_), "5\r\n");
 }
 
 TEST_F(Host, FailuresGiveOneLineAndNoOutputFile) {
