@@ -1,11 +1,13 @@
 // Times the built 32-bit module's FilterProc in each mode, as a host runs it,
-// against one memcpy of the same rows in the same process. Run under Wine:
+// against one memcpy of the same rows in the same process, and then each
+// kernel as built for 32-bit (linked in here) through the same host. Run under Wine:
 //   wine wine_benchmark.exe [MODULE]
 // The module's pass time is FilterProc's time less the host's own row copies.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -37,16 +39,38 @@ double Now() {
     return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// The fastest of several runs, in seconds.
+double Seconds(void (*run)(void*), void* context) {
+    const double start = Now();
+    run(context);
+    return Now() - start;
+}
+
+void CopyRows(void*) {
+    for (int32_t row = 0; row < kHeight; ++row) memcpy(Result.data() + row * kRowBytes, Source.data() + row * kRowBytes, kRowBytes);
+}
+
+void HostRowsOnly(void* buffer) {
+    for (int32_t row = 0; row < kHeight; ++row) {
+        GetRow(row, 0, kWidth - 1, buffer, -1);
+        PutRow(row, 0, kWidth - 1, buffer, -1);
+    }
+}
+
+// Rounds of the copy, the host's copies alone and `pass`, back to back: the
+// copy is bound by memory and the pass by the CPU, so on a shared machine they
+// drift apart over a run. The fastest of each gives the ratio.
 template <typename F>
-double Best(F run) {
-    double best = 1e9;
-    for (int i = 0; i < 15; ++i) {
+double RatioToCopy(F pass, void* buffer, double* passSeconds) {
+    double copy = 1e9, host = 1e9, best = 1e9;
+    for (int round = 0; round < 15; ++round) {
+        copy = std::min(copy, Seconds(CopyRows, nullptr));
+        host = std::min(host, Seconds(HostRowsOnly, buffer));
         const double start = Now();
-        run();
+        pass();
         best = std::min(best, Now() - start);
     }
-    return best;
+    *passSeconds = best;
+    return (best - host) / copy;
 }
 
 }  // namespace
@@ -68,17 +92,7 @@ int main(int argc, char** argv) {
     strcat(directory, "quarvelton-benchmark\\");
     CreateDirectoryA(directory, nullptr);
 
-    const double copy = Best([&] {
-        for (int32_t row = 0; row < kHeight; ++row) memcpy(Result.data() + row * kRowBytes, Source.data() + row * kRowBytes, kRowBytes);
-    });
-    const double host = Best([&] {
-        for (int32_t row = 0; row < kHeight; ++row) {
-            GetRow(row, 0, kWidth - 1, buffer.data(), -1);
-            PutRow(row, 0, kWidth - 1, buffer.data(), -1);
-        }
-    });
     printf("32-bit module, %d x %d random pixels, kernel %s\n", kWidth, kHeight, PixelKernelName(SelectedPixelKernel()));
-    printf("memcpy of the rows: %.2f ms; host row copies: %.2f ms\n", copy * 1e3, host * 1e3);
     printf("%-8s %12s %14s %10s\n", "mode", "FilterProc", "pixels/s", "x copy");
     for (int mode = 0; mode < 6; ++mode) {
         char settings[MAX_PATH];
@@ -88,9 +102,35 @@ int main(int argc, char** argv) {
         fclose(file);
         ImageSize size{kWidth, kHeight};
         RowProc getRow = GetRow, putRow = PutRow;
-        const double run = Best([&] { proc(0, &size, &putRow, &getRow, directory); });
-        printf("%-8s %9.2f ms %12.0fM %9.2fx\n", kModeNames[mode], run * 1e3, kWidth * kHeight / run / 1e6,
-               (run - host) / copy);
+        double run;
+        const double ratio = RatioToCopy([&] { proc(0, &size, &putRow, &getRow, directory); }, buffer.data(), &run);
+        printf("%-8s %9.2f ms %12.0fM %9.2fx\n", kModeNames[mode], run * 1e3, kWidth * kHeight / run / 1e6, ratio);
+    }
+
+    // Each kernel as built for 32-bit, through the same host copies.
+    printf("\nEach 32-bit kernel through the same host, x copy:\n%-8s", "mode");
+    for (PixelKernel kernel : kAllPixelKernels) printf(" %9s", PixelKernelName(kernel));
+    printf("\n");
+    for (int mode = 0; mode < 6; ++mode) {
+        printf("%-8s", kModeNames[mode]);
+        for (PixelKernel kernel : kAllPixelKernels) {
+            if (!PixelKernelSupported(kernel)) {
+                printf(" %9s", "-");
+                continue;
+            }
+            double run;
+            const double ratio = RatioToCopy(
+                [&] {
+                    for (int32_t row = 0; row < kHeight; ++row) {
+                        GetRow(row, 0, kWidth - 1, buffer.data(), -1);
+                        ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), buffer.data(), kWidth);
+                        PutRow(row, 0, kWidth - 1, buffer.data(), -1);
+                    }
+                },
+                buffer.data(), &run);
+            printf(" %8.2fx", ratio);
+        }
+        printf("\n");
     }
     return 0;
 }

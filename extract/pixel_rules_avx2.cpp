@@ -12,7 +12,9 @@ struct Lanes32 {
     __m256i a, b;  // pixels 0..15 and 16..31
 };
 
-#define EACH(op) {op(x.a, y.a), op(x.b, y.b)}
+// Written out register by register, as in the SSSE3 kernel, to keep them in registers.
+#define EACH2(op) {op(x.a, y.a), op(x.b, y.b)}
+#define EACH1(op, n) {op(x.a, n), op(x.b, n)}
 
 template <>
 struct VectorOps<Lanes32> {
@@ -22,19 +24,19 @@ struct VectorOps<Lanes32> {
         const __m256i lanes = _mm256_set1_epi16(static_cast<short>(value));
         return {lanes, lanes};
     }
-    static V Add(V x, V y) { return EACH(_mm256_add_epi16); }
-    static V Sub(V x, V y) { return EACH(_mm256_sub_epi16); }
-    static V MulLo(V x, V y) { return EACH(_mm256_mullo_epi16); }
-    static V MulHi(V x, V y) { return EACH(_mm256_mulhi_epu16); }
-    static V Or(V x, V y) { return EACH(_mm256_or_si256); }
-    static V And(V x, V y) { return EACH(_mm256_and_si256); }
-    static V Min(V x, V y) { return EACH(_mm256_min_epi16); }
-    static V GreaterThan(V x, V y) { return EACH(_mm256_cmpgt_epi16); }
-    static V SignMask(V x) { return {_mm256_srai_epi16(x.a, 15), _mm256_srai_epi16(x.b, 15)}; }
+    static V Add(V x, V y) { return EACH2(_mm256_add_epi16); }
+    static V Sub(V x, V y) { return EACH2(_mm256_sub_epi16); }
+    static V MulLo(V x, V y) { return EACH2(_mm256_mullo_epi16); }
+    static V MulHi(V x, V y) { return EACH2(_mm256_mulhi_epu16); }
+    static V Or(V x, V y) { return EACH2(_mm256_or_si256); }
+    static V And(V x, V y) { return EACH2(_mm256_and_si256); }
+    static V Min(V x, V y) { return EACH2(_mm256_min_epi16); }
+    static V GreaterThan(V x, V y) { return EACH2(_mm256_cmpgt_epi16); }
+    static V SignMask(V x) { return EACH1(_mm256_srai_epi16, 15); }
     template <int n>
-    static V ShiftRight(V x) { return {_mm256_srli_epi16(x.a, n), _mm256_srli_epi16(x.b, n)}; }
+    static V ShiftRight(V x) { return EACH1(_mm256_srli_epi16, n); }
     template <int n>
-    static V ShiftLeft(V x) { return {_mm256_slli_epi16(x.a, n), _mm256_slli_epi16(x.b, n)}; }
+    static V ShiftLeft(V x) { return EACH1(_mm256_slli_epi16, n); }
     static V Widen(const __m128i bytes[2]) { return {_mm256_cvtepu8_epi16(bytes[0]), _mm256_cvtepu8_epi16(bytes[1])}; }
     static void Narrow(V x, __m128i bytes[2]) {
         bytes[0] = _mm_packus_epi16(_mm256_castsi256_si128(x.a), _mm256_extracti128_si256(x.a, 1));
@@ -42,7 +44,8 @@ struct VectorOps<Lanes32> {
     }
 };
 
-#undef EACH
+#undef EACH1
+#undef EACH2
 
 }  // namespace
 

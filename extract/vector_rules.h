@@ -164,14 +164,19 @@ template <typename V>
 struct InkMath {
     using O = VectorOps<V>;
 
-    // x / 255 for any 16-bit x.
-    static V Div255(V x) { return O::template ShiftRight<7>(O::MulHi(x, O::Set(0x8081))); }
+    // x / 255 for x <= 65025, by shifts and adds: shorter than a multiply on
+    // the chain of dependent steps each ink takes.
+    static V Div255(V x) {
+        return O::template ShiftRight<8>(O::Add(O::Add(x, O::template ShiftRight<8>(x)), O::Set(1)));
+    }
 
-    // About 2^23 / d for d in 176..280: a linear first guess, then one Newton
-    // step in 16-bit fixed point. Never above the true value, and close
-    // enough that n * result / 2^23 is floor(n / d) or one less for n <= 65025.
-    static V Reciprocal(V d) {
-        const V guess = O::Sub(O::Set(static_cast<uint16_t>(75632 & 0xFFFF)), O::MulLo(d, O::Set(166)));
+    // floor(n / d) for the dividends (255 * a byte) and divisors below, from a
+    // first guess of 2^23 / d within 3%. One Newton step in 16-bit fixed point
+    // refines the guess to within 0.03%, never above 2^23 / d, so that
+    // n * reciprocal / 2^23 is the quotient or one less; one correction step
+    // settles it. The guess is a line in an input that comes before d, so it
+    // is ready as soon as d is.
+    static V Divide(V n, V d, V guess) {
         // Bits 7..22 of d * guess: 2^16 * d * guess / 2^23, near 2^16, so the
         // wrapped 16-bit value is the error 2^16 - that, as a signed number.
         const V product = O::Or(O::template ShiftRight<7>(O::MulLo(d, guess)),
@@ -180,21 +185,21 @@ struct InkMath {
         // guess * error / 2^16 with error signed: the unsigned high half, less
         // guess where the error is negative.
         const V step = O::Sub(O::MulHi(guess, error), O::And(guess, O::SignMask(error)));
-        return O::Add(guess, step);
-    }
-
-    // floor(n / d) for n <= 65025 and d in 176..280: the reciprocal's estimate
-    // and one correction step.
-    static V Divide(V n, V d) {
-        const V estimate = O::template ShiftRight<7>(O::MulHi(n, Reciprocal(d)));
+        const V reciprocal = O::Add(guess, step);
+        const V estimate = O::template ShiftRight<7>(O::MulHi(n, reciprocal));
         const V remainder = O::Sub(n, O::MulLo(estimate, d));
         return O::Sub(estimate, O::GreaterThan(remainder, O::Sub(d, O::Set(1))));
     }
 
-    // The unclamped k of the ink model: the green left after the cyan ink.
+    // 255 * x: a dividend of the ink model.
+    static V Times255(V x) { return O::MulLo(x, O::Set(255)); }
+
+    // The unclamped k of the ink model: (255 * g) / t, t = (63 * r) / 255 + 192,
+    // the green left after the cyan ink. The guess of 2^23 / t is 43349 - 42 * r.
     static V GreenK(V r, V g) {
-        const V t = O::Add(Div255(O::MulLo(r, O::Set(63))), O::Set(192));
-        return Divide(O::MulLo(g, O::Set(255)), t);
+        const V t = O::Add(Div255(O::Sub(O::template ShiftLeft<6>(r), r)), O::Set(192));
+        const V guess = O::Sub(O::Set(43349), O::MulLo(r, O::Set(42)));
+        return Divide(Times255(g), t, guess);
     }
 
     static V CyanGreen(V r) { return O::Add(r, Div255(O::MulLo(O::Sub(O::Set(255), r), O::Set(192)))); }
@@ -205,9 +210,13 @@ struct InkMath {
         *blue = O::Sub(O::Add(Div255(O::MulLo(m, O::Set(176))), O::Set(255)), m);
     }
 
+    // min(255, (255 * b) / (j + 176)), j = (79 * k) / 255. The guess of
+    // 2^23 / (j + 176) is 46430 - 51 * k.
     static V YellowBlue(V r, V g, V b) {
-        const V j = Div255(O::MulLo(GreenK(r, g), O::Set(79)));
-        return O::Min(Divide(O::MulLo(b, O::Set(255)), O::Add(j, O::Set(176))), O::Set(255));
+        const V k = GreenK(r, g);
+        const V k79 = O::Sub(O::Add(O::template ShiftLeft<6>(k), O::template ShiftLeft<4>(k)), k);
+        const V guess = O::Sub(O::Set(46430), O::MulLo(k, O::Set(51)));
+        return O::Min(Divide(Times255(b), O::Add(Div255(k79), O::Set(176)), guess), O::Set(255));
     }
 };
 
