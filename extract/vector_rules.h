@@ -170,12 +170,12 @@ struct InkMath {
         return O::template ShiftRight<8>(O::Add(O::Add(x, O::template ShiftRight<8>(x)), O::Set(1)));
     }
 
-    // floor(n / d) for the dividends (255 * a byte) and divisors below, from a
-    // first guess of 2^23 / d within 3%. One Newton step in 16-bit fixed point
-    // refines the guess to within 0.03%, never above 2^23 / d, so that
-    // n * reciprocal / 2^23 is the quotient or one less; one correction step
-    // settles it. The guess is a line in an input that comes before d, so it
-    // is ready as soon as d is.
+    // floor(n / d) for n = 255 * a byte and the ink model's divisors, t in
+    // 192..255 and j + 176 in 176..280, from a first guess of 2^23 / d within
+    // 3%. One Newton step in 16-bit fixed point brings the guess within about
+    // 0.1% and never above 2^23 / d, so n * reciprocal / 2^23 is the quotient
+    // or one less; one correction step settles it. Each guess is a line in an
+    // input that comes before d, so it is ready as soon as d is.
     static V Divide(V n, V d, V guess) {
         // Bits 7..22 of d * guess: 2^16 * d * guess / 2^23, near 2^16, so the
         // wrapped 16-bit value is the error 2^16 - that, as a signed number.
