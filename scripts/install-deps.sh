@@ -24,7 +24,13 @@ if [ -n "$missing" ]; then
     echo "installing:$missing"
     $as_root dpkg --add-architecture i386
     $as_root apt-get update -q
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $packages
+    # A release that names a package otherwise (the clang runtime, say) still
+    # gets the rest; what then fails says so in the build or the tests.
+    available=""
+    for p in $packages; do
+        if apt-cache show "$p" >/dev/null 2>&1; then available="$available $p"; else echo "not in this release: $p" >&2; fi
+    done
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $available
 fi
 
 if ! locale_ready; then
