@@ -1,4 +1,4 @@
-// The six rules on 16 pixels at a time, for the vector kernels. Each kernel's
+// The six rules on groups of 16 pixels, for the vector kernels. Each kernel's
 // source file includes this header with its own instruction set enabled and
 // supplies `VectorOps` for its vector of unsigned 16-bit lanes. Everything is
 // in an unnamed namespace so that code built for one instruction set never

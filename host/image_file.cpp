@@ -48,6 +48,12 @@ ImageFormat OutputFormatOf(const std::string& path) {
     return ImageFormat::Unknown;
 }
 
+bool CheckOutputFormat(const std::string& path, std::string* error) {
+    if (OutputFormatOf(path) != ImageFormat::Unknown) return true;
+    *error = "unknown output format for " + path + " (use .png or .bmp)";
+    return false;
+}
+
 bool ReadImage(const std::string& path, RgbImage* image, std::string* error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -69,6 +75,7 @@ bool ReadImage(const std::string& path, RgbImage* image, std::string* error) {
 }
 
 bool WriteImage(const std::string& path, const RgbImage& image, std::string* error) {
+    if (!CheckOutputFormat(path, error)) return false;
     const std::string temporary = path + ".partial";
     int written = 0;
     switch (OutputFormatOf(path)) {
@@ -80,8 +87,7 @@ bool WriteImage(const std::string& path, const RgbImage& image, std::string* err
             written = stbi_write_bmp(temporary.c_str(), image.width, image.height, 3, image.rgb.data());
             break;
         case ImageFormat::Unknown:
-            *error = "unknown output format for " + path + " (use .png or .bmp)";
-            return false;
+            break;
     }
     if (!written || !ReplaceFile(temporary, path)) {
         remove(temporary.c_str());

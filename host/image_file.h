@@ -17,6 +17,9 @@ enum class ImageFormat { Png, Bmp, Unknown };
 // The output format named by the file's extension (.png or .bmp, any case).
 ImageFormat OutputFormatOf(const std::string& path);
 
+// False, with one line in *error, when `path` names no output format.
+bool CheckOutputFormat(const std::string& path, std::string* error);
+
 // Reads a PNG, BMP or JPEG file. On failure, false and one line in *error.
 bool ReadImage(const std::string& path, RgbImage* image, std::string* error);
 

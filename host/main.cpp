@@ -144,7 +144,7 @@ int Run(const Options& options) {
     const std::string& in = options.files[0];
     const std::string& out = options.files[1];
     std::string error;
-    if (OutputFormatOf(out) == ImageFormat::Unknown) return Fail("unknown output format for " + out + " (use .png or .bmp)");
+    if (!CheckOutputFormat(out, &error)) return Fail(error);
     FilterModule module;
     if (!LoadFilterModule(options.module, false, &module, &error)) return Fail(error);
     PrintTitle(module);

@@ -7,6 +7,9 @@
 #include "extract/extract_rows.h"
 #include "extract/pixel_rules.h"
 #include "tests/common/fake_host.h"
+#if defined(_WIN32) && defined(__i386__)
+#include "tests/wine/misaligned_stack.h"
+#endif
 
 namespace {
 
@@ -78,10 +81,6 @@ TEST(PixelKernels, RowsOfAnyLengthStayWithinTheirBytes) {
 }
 
 #if defined(_WIN32) && defined(__i386__)
-}  // namespace
-#include "tests/wine/misaligned_stack.h"
-namespace {
-
 struct KernelRun {
     PixelKernel kernel;
     ExtractMode mode;
