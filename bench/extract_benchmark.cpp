@@ -36,7 +36,7 @@ void TimeAgainstCopy(benchmark::State& state, F pass) {
 void BM_ExtractRows(benchmark::State& state) {
     const auto mode = static_cast<ExtractMode>(state.range(0));
     state.SetLabel(std::string(kModeNames[mode]) + ", " + PixelKernelName(SelectedPixelKernel()));
-    TimeAgainstCopy(state, [mode] { ExtractRows(mode, &kSize, &putRowCell, &getRowCell, Buffer.data()); });
+    TimeAgainstCopy(state, [mode] { ExtractRows(mode, &kSize, &putRowCell, &getRowCell, Buffer.data(), kWidth); });
 }
 
 // The same row protocol with a chosen kernel, to compare them.

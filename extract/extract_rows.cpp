@@ -1,6 +1,6 @@
 #include "extract/extract_rows.h"
 
-#include "extract/pixel_rules.h"
+#include "extract/pixel_kernels.h"
 
 namespace {
 
@@ -12,12 +12,18 @@ int32_t LastColumn(const ImageSize* size) {
 }  // namespace
 
 void ExtractRows(ExtractMode mode, const ImageSize* size, RowProc* putRow, RowProc* getRow,
-                 uint8_t* buffer) {
+                 uint8_t* buffer, size_t capacity) {
     if (!IsKnownMode(mode)) return;
+    // The kernel is chosen once a pass: asking the CPU costs more than a short row.
+    const PixelKernel kernel = SelectedPixelKernel();
     for (int32_t row = 0; row < size->height; ++row) {
         (*getRow)(row, 0, LastColumn(size), buffer, -1);
+        // The host may change the width between rows; the buffer does not grow with it.
         const int32_t width = size->width;
-        if (width > 0) ExtractPixels(mode, buffer, static_cast<size_t>(width));
+        if (width > 0) {
+            const size_t count = static_cast<size_t>(width) < capacity ? static_cast<size_t>(width) : capacity;
+            ExtractPixelsWith(kernel, mode, buffer, count);
+        }
         (*putRow)(row, 0, LastColumn(size), buffer, -1);
     }
 }

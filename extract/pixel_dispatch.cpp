@@ -1,7 +1,6 @@
+#include "extract/cpu_features.h"
 #include "extract/pixel_kernels.h"
 #include "extract/pixel_rules.h"
-
-#include <initializer_list>
 
 namespace {
 
@@ -17,14 +16,15 @@ KernelFn KernelFunction(PixelKernel kernel) {
     }
 }
 
-PixelKernel BestKernel() {
+bool Supported(PixelKernel kernel, const CpuFeatures& cpu) {
+    switch (kernel) {
+        case PixelKernel::Scalar: return true;
 #ifdef QUARVELTON_X86_KERNELS
-    __builtin_cpu_init();  // may run before the runtime's own constructors have
+        case PixelKernel::Ssse3: return cpu.ssse3;
+        case PixelKernel::Avx2: return cpu.avx2;
 #endif
-    for (PixelKernel kernel : {PixelKernel::Avx2, PixelKernel::Ssse3}) {
-        if (PixelKernelSupported(kernel)) return kernel;
+        default: return false;
     }
-    return PixelKernel::Scalar;
 }
 
 }  // namespace
@@ -37,20 +37,16 @@ const char* PixelKernelName(PixelKernel kernel) {
     }
 }
 
-bool PixelKernelSupported(PixelKernel kernel) {
-    switch (kernel) {
-        case PixelKernel::Scalar: return true;
-#ifdef QUARVELTON_X86_KERNELS
-        case PixelKernel::Ssse3: return __builtin_cpu_supports("ssse3");
-        case PixelKernel::Avx2: return __builtin_cpu_supports("avx2");
-#endif
-        default: return false;
-    }
-}
+bool PixelKernelSupported(PixelKernel kernel) { return Supported(kernel, ReadCpuFeatures()); }
 
 PixelKernel SelectedPixelKernel() {
-    static const PixelKernel selected = BestKernel();
-    return selected;
+    const CpuFeatures cpu = ReadCpuFeatures();
+    // kAllPixelKernels runs from the least to the most capable.
+    PixelKernel best = PixelKernel::Scalar;
+    for (PixelKernel kernel : kAllPixelKernels) {
+        if (Supported(kernel, cpu)) best = kernel;
+    }
+    return best;
 }
 
 void ExtractPixelsWith(PixelKernel kernel, ExtractMode mode, uint8_t* pixels, size_t count) {
@@ -58,7 +54,5 @@ void ExtractPixelsWith(PixelKernel kernel, ExtractMode mode, uint8_t* pixels, si
 }
 
 void ExtractPixels(ExtractMode mode, uint8_t* pixels, size_t count) {
-    // Chosen on first use; the module starts no threads and one entry runs at a time.
-    static const KernelFn kernel = KernelFunction(SelectedPixelKernel());
-    kernel(mode, pixels, count);
+    ExtractPixelsWith(SelectedPixelKernel(), mode, pixels, count);
 }

@@ -35,11 +35,12 @@ extern "C" int32_t QUARVELTON_CALL FilterGetTitle(int32_t, char* title, int32_t*
 extern "C" int32_t QUARVELTON_CALL FilterProc(int32_t, const ImageSize* size, RowProc* putRow,
                                               RowProc* getRow, const char* directory) {
     LoadSettings(directory);
+    const int32_t width = size->width;  // the buffer holds this many pixels, whatever the host reports later
     size_t bytes;
-    if (!RowBufferBytes(size->width, &bytes)) return 0;
+    if (!RowBufferBytes(width, &bytes)) return 0;
     uint8_t* rowBuffer = static_cast<uint8_t*>(malloc(bytes));
     if (rowBuffer == nullptr) return 0;
-    ExtractRows(CurrentMode, size, putRow, getRow, rowBuffer);
+    ExtractRows(CurrentMode, size, putRow, getRow, rowBuffer, static_cast<size_t>(width));
     free(rowBuffer);
     return 1;
 }

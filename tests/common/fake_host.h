@@ -19,14 +19,17 @@ struct RowCall {
 };
 
 struct FakeHost {
-    ImageSize size{0, 0};
-    std::vector<uint8_t> image;  // rows of 3 * width bytes
+    ImageSize size{0, 0};        // what the module is told; a hook may change it mid-pass
+    int32_t imageWidth = 0;      // the width `image` is stored at, fixed at ResetHost
+    std::vector<uint8_t> image;  // rows of 3 * imageWidth bytes
     std::vector<RowCall> calls;
     RowProc getRowCell;
     RowProc putRowCell;
     // GetRow also writes this many pattern bytes past the row, and PutRow
     // checks them, to catch a pass that reaches beyond 3 * width.
     int32_t spareBytes = 0;
+    // Run after each routine has done its work, e.g. to change the size.
+    void (*afterCall)(const RowCall& call) = nullptr;
 };
 
 // The single fake host the routines work on. Reset() empties it and points

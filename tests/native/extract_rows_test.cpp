@@ -18,7 +18,8 @@ std::vector<uint8_t> RowBufferFor(int32_t width) {
 }
 
 void RunPass(ExtractMode mode, uint8_t* buffer) {
-    ExtractRows(mode, &Host.size, &Host.putRowCell, &Host.getRowCell, buffer);
+    const size_t capacity = Host.size.width > 0 ? static_cast<size_t>(Host.size.width) : 0;
+    ExtractRows(mode, &Host.size, &Host.putRowCell, &Host.getRowCell, buffer, capacity);
 }
 
 TEST(ExtractRows, CallsGetThenPutForEachRowInOrder) {

@@ -9,6 +9,7 @@
 #include "plugin/module_globals.h"
 #include "plugin/quarvelton.h"
 #include "tests/common/fake_host.h"
+#include "tests/common/width_growth.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,14 @@ TEST_F(FilterProcTest, SucceedsWithoutRowCallsForHeightZeroAndUnknownModes) {
         ResetHost(4, c.height);
         EXPECT_EQ(RunFilter(), 1) << c.settings;
         EXPECT_TRUE(Host.calls.empty()) << c.settings;
+    }
+}
+
+// Under AddressSanitizer this also shows that nothing outside the row buffer is touched.
+TEST_F(FilterProcTest, AWidthGrownMidPassStaysWithinTheRowBuffer) {
+    for (ExtractMode mode : {Red, Yellow}) {
+        WriteSettings(std::to_string(mode));
+        ExpectWidthGrowthKeptToTheBuffer(mode, [this] { return RunFilter(); });
     }
 }
 

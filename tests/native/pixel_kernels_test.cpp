@@ -55,7 +55,8 @@ TEST(PixelKernels, ThePassMatchesTheReferenceOnEveryColour) {
     std::vector<uint8_t> buffer(3 * 4096 + 100);
     for (int mode = Red; mode <= Yellow; ++mode) {
         Host.image = AllColours();
-        ExtractRows(static_cast<ExtractMode>(mode), &Host.size, &Host.putRowCell, &Host.getRowCell, buffer.data());
+        ExtractRows(static_cast<ExtractMode>(mode), &Host.size, &Host.putRowCell, &Host.getRowCell, buffer.data(),
+                    4096);
         std::vector<uint8_t> expected = AllColours();
         ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
         EXPECT_EQ(FirstDifference(Host.image, expected), expected.size())

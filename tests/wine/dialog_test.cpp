@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/common/fake_host.h"
@@ -62,7 +61,7 @@ class OptionsDialog : public ::testing::Test {
     // another. A dialog that `drive` leaves open is cancelled, and fails the test.
     int32_t RunDialog(const std::function<void(HWND)>& drive, void* parent = nullptr) {
         const DWORD self = GetCurrentThreadId();
-        std::thread driver([&] {
+        WorkerThread driver([&] {
             HWND dialog = WaitForDialog(self);
             if (dialog == nullptr) {
                 ADD_FAILURE() << "the dialog did not appear";
@@ -76,7 +75,7 @@ class OptionsDialog : public ::testing::Test {
             }
         });
         const int32_t result = ModuleEntry<FilterOptionFn>("FilterOption")(parent ? parent : parent_, directory_.c_str());
-        driver.join();
+        driver.Join();
         return result;
     }
 

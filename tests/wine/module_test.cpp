@@ -11,6 +11,7 @@
 #include "plugin/module_globals.h"
 #include "settings/settings_file.h"
 #include "tests/common/fake_host.h"
+#include "tests/common/width_growth.h"
 #include "tests/common/worked_values.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -101,6 +102,13 @@ TEST_F(ModulePass, EveryColourInEveryModeMatchesTheReference) {
         size_t mismatch = 0;
         while (mismatch < expected.size() && Host.image[mismatch] == expected[mismatch]) ++mismatch;
         EXPECT_EQ(mismatch, expected.size()) << "mode " << mode << ": first difference in pixel " << mismatch / 3;
+    }
+}
+
+TEST_F(ModulePass, AWidthGrownMidPassStaysWithinTheRowBuffer) {
+    for (int32_t mode = Red; mode <= Yellow; ++mode) {
+        WriteSettingsFile(directory_, std::to_string(mode));
+        ExpectWidthGrowthKeptToTheBuffer(static_cast<ExtractMode>(mode), [this] { return RunModule(directory_); });
     }
 }
 

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <utility>
+
 std::string WindowsPathFromEnvironment(const char* name) {
     std::string path = getenv(name) ? getenv(name) : "";
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
@@ -50,4 +52,28 @@ void WriteSettingsFile(const std::string& directory, const std::string& bytes) {
     FILE* file = fopen((directory + "quarvelton.dat").c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
+}
+
+namespace {
+
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<std::function<void()>*>(work))();
+    return 0;
+}
+
+}  // namespace
+
+WorkerThread::WorkerThread(std::function<void()> work) : work_(std::move(work)) {
+    thread_ = CreateThread(nullptr, 0, RunWork, &work_, 0, nullptr);
+    if (thread_ == nullptr) {
+        fprintf(stderr, "cannot start a thread (error %lu)\n", GetLastError());
+        exit(1);
+    }
+}
+
+void WorkerThread::Join() {
+    if (thread_ == nullptr) return;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
 }

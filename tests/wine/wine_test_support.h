@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "plugin/quarvelton.h"
@@ -24,6 +25,21 @@ Fn ModuleEntry(const char* name) {
 // A new, empty directory under the Windows temporary folder, ending in a
 // backslash as a host's settings directory does.
 std::string NewSettingsDirectory();
+
+// A Win32 thread that runs `work` and is joined when it goes out of scope.
+// (The toolchain's win32 thread model has no std::thread.)
+class WorkerThread {
+   public:
+    explicit WorkerThread(std::function<void()> work);
+    ~WorkerThread() { Join(); }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    void Join();
+
+   private:
+    std::function<void()> work_;
+    HANDLE thread_ = nullptr;
+};
 
 // The settings file's bytes in `directory`, or "<none>" when there is none.
 std::string ReadSettingsFile(const std::string& directory);

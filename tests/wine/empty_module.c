@@ -1,0 +1,1 @@
+/* Nothing: the baseline of what the compiler's runtime puts in every DLL. */

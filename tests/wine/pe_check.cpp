@@ -1,0 +1,200 @@
+// Checks that Windows XP SP3 can load each given DLL or EXE and that it runs
+// no more code of ours in the host than an empty DLL from the same compiler:
+//   pe_check BASELINE.dll FILE...
+// Fails on an import from a DLL that is not part of Windows, on an imported
+// function that XP SP3 lacks, on an OS or subsystem version above 5.1, on a
+// missing relocation table and on more TLS callbacks than BASELINE has.
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Windows DLLs that every XP SP3 system has.
+const char* const kSystemDlls[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
+                                   "ole32.dll", "oleaut32.dll", "msvcrt.dll", "windowscodecs.dll", "comdlg32.dll",
+                                   "shlwapi.dll", "comctl32.dll"};
+
+// Functions that appeared after XP SP3, by name or by prefix (a trailing '*').
+const char* const kAfterXp[] = {
+    "GetTickCount64",                    // Vista
+    "*SRWLock*",                         // slim reader/writer locks, Vista
+    "*ConditionVariable*",               // Vista
+    "InitOnce*",                         // one-time initialisation, Vista
+    "Fls*",                              // fiber-local storage: Server 2003, not XP
+    "InitializeCriticalSectionEx",       // Vista
+    "CreateEventExA", "CreateEventExW",  // the Vista Create*Ex functions
+    "CreateMutexExA", "CreateMutexExW",
+    "CreateSemaphoreExA", "CreateSemaphoreExW",
+    "CreateWaitableTimerExW",
+    "GetSystemTimePreciseAsFileTime",  // Windows 8
+    "K32*",                            // psapi in kernel32, Windows 7
+    "*_s",                             // the secure CRT: not in XP's msvcrt
+    "GetLogicalProcessorInformationEx", "GetCurrentProcessorNumber*", "GetFinalPathNameByHandle*",
+    "SetFileInformationByHandle", "GetFileInformationByHandleEx", "CancelIoEx", "QueryFullProcessImageName*",
+    "WerRegister*", "RegGetValue*", "LocaleNameToLCID", "LCIDToLocaleName", "GetLocaleInfoEx",
+    "CompareStringEx", "LCMapStringEx", "GetUserDefaultLocaleName", "ResolveLocaleName",
+};
+
+bool Matches(const std::string& name, const char* pattern) {
+    std::string p = pattern;
+    const bool starts = !p.empty() && p.front() == '*', ends = !p.empty() && p.back() == '*';
+    if (starts) p.erase(0, 1);
+    if (ends && !p.empty()) p.pop_back();
+    if (starts && ends) return name.find(p) != std::string::npos;
+    if (ends) return name.compare(0, p.size(), p) == 0;
+    if (starts) return name.size() >= p.size() && name.compare(name.size() - p.size(), p.size(), p) == 0;
+    return name == p;
+}
+
+std::string Lower(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return text;
+}
+
+struct Image {
+    std::vector<uint8_t> bytes;
+    uint32_t optional = 0;  // offset of the optional header
+    uint32_t imageBase = 0;
+    std::vector<uint32_t> sections;  // offsets of the section headers
+    std::string error;
+
+    template <typename T>
+    T At(size_t offset) const {
+        T value{};
+        if (offset + sizeof value <= bytes.size()) memcpy(&value, bytes.data() + offset, sizeof value);
+        return value;
+    }
+    // File offset of a relative virtual address; 0 when no section holds it.
+    size_t Offset(uint32_t rva) const {
+        for (uint32_t header : sections) {
+            const uint32_t virtualAddress = At<uint32_t>(header + 12), virtualSize = At<uint32_t>(header + 8);
+            const uint32_t rawSize = At<uint32_t>(header + 16), rawPointer = At<uint32_t>(header + 20);
+            if (rva >= virtualAddress && rva < virtualAddress + std::max(virtualSize, rawSize)) {
+                return rawPointer + (rva - virtualAddress);
+            }
+        }
+        return 0;
+    }
+    std::string String(uint32_t rva) const {
+        const size_t at = Offset(rva);
+        std::string text;
+        for (size_t i = at; at != 0 && i < bytes.size() && bytes[i] != 0; ++i) text += static_cast<char>(bytes[i]);
+        return text;
+    }
+    // Data directory `index`: (rva, size).
+    std::pair<uint32_t, uint32_t> Directory(int index) const {
+        const size_t entry = optional + 96 + 8 * index;
+        return {At<uint32_t>(entry), At<uint32_t>(entry + 4)};
+    }
+};
+
+bool Load(const char* path, Image* image) {
+    std::ifstream file(path, std::ios::binary);
+    image->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (image->bytes.size() < 64 || image->At<uint16_t>(0) != 0x5A4D) return false;
+    const uint32_t pe = image->At<uint32_t>(60);
+    if (image->At<uint32_t>(pe) != 0x4550 || image->At<uint16_t>(pe + 24) != 0x10B) return false;  // PE32 only
+    const uint16_t sectionCount = image->At<uint16_t>(pe + 6), optionalSize = image->At<uint16_t>(pe + 20);
+    image->optional = pe + 24;
+    image->imageBase = image->At<uint32_t>(image->optional + 28);
+    for (uint16_t i = 0; i < sectionCount; ++i) image->sections.push_back(image->optional + optionalSize + 40 * i);
+    return true;
+}
+
+struct Import {
+    std::string dll, function;
+};
+
+std::vector<Import> Imports(const Image& image) {
+    std::vector<Import> imports;
+    const uint32_t directory = image.Directory(1).first;
+    for (size_t entry = image.Offset(directory); entry != 0; entry += 20) {
+        const uint32_t lookup = image.At<uint32_t>(entry), name = image.At<uint32_t>(entry + 12);
+        const uint32_t addresses = image.At<uint32_t>(entry + 16);
+        if (name == 0) break;
+        const std::string dll = image.String(name);
+        size_t thunk = image.Offset(lookup != 0 ? lookup : addresses);
+        for (; thunk != 0; thunk += 4) {
+            const uint32_t value = image.At<uint32_t>(thunk);
+            if (value == 0) break;
+            if (value & 0x80000000u) {
+                imports.push_back({dll, "#" + std::to_string(value & 0xFFFF)});
+            } else {
+                imports.push_back({dll, image.String(value + 2)});
+            }
+        }
+    }
+    return imports;
+}
+
+int TlsCallbacks(const Image& image) {
+    const auto [rva, size] = image.Directory(9);
+    if (rva == 0 || size == 0) return 0;
+    const uint32_t callbacks = image.At<uint32_t>(image.Offset(rva) + 12);  // AddressOfCallBacks, a VA
+    if (callbacks == 0) return 0;
+    int count = 0;
+    for (size_t at = image.Offset(callbacks - image.imageBase); at != 0 && image.At<uint32_t>(at) != 0; at += 4) ++count;
+    return count;
+}
+
+bool Check(const char* path, int baselineCallbacks) {
+    Image image;
+    if (!Load(path, &image)) {
+        printf("%s: not a 32-bit PE file\n", path);
+        return false;
+    }
+    bool ok = true;
+    auto fail = [&](const std::string& why) {
+        printf("%s: %s\n", path, why.c_str());
+        ok = false;
+    };
+    const std::vector<Import> imports = Imports(image);
+    std::string listed;
+    for (const Import& import : imports) {
+        listed += " " + import.dll + ":" + import.function;
+        const std::string dll = Lower(import.dll);
+        if (std::none_of(std::begin(kSystemDlls), std::end(kSystemDlls), [&](const char* s) { return dll == s; })) {
+            fail("imports from " + import.dll + ", which is not part of Windows");
+        }
+        for (const char* pattern : kAfterXp) {
+            if (Matches(import.function, pattern)) fail("imports " + import.function + ", which Windows XP lacks");
+        }
+    }
+    printf("%s: %zu imports:%s\n", path, imports.size(), listed.c_str());
+
+    const uint16_t osMajor = image.At<uint16_t>(image.optional + 40), osMinor = image.At<uint16_t>(image.optional + 42);
+    const uint16_t subMajor = image.At<uint16_t>(image.optional + 48), subMinor = image.At<uint16_t>(image.optional + 50);
+    printf("%s: OS version %u.%u, subsystem version %u.%u\n", path, osMajor, osMinor, subMajor, subMinor);
+    if (osMajor * 100 + osMinor > 501) fail("needs an OS newer than Windows XP");
+    if (subMajor * 100 + subMinor > 501) fail("needs a subsystem newer than Windows XP's");
+    if (image.Directory(5).second == 0) fail("has no relocation table, so it cannot load at another address");
+
+    const int callbacks = TlsCallbacks(image);
+    printf("%s: %d TLS callbacks (an empty DLL has %d)\n", path, callbacks, baselineCallbacks);
+    if (callbacks > baselineCallbacks) fail("runs more TLS callbacks on every thread than an empty DLL does");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: pe_check BASELINE.dll FILE...\n");
+        return 2;
+    }
+    Image baseline;
+    if (!Load(argv[1], &baseline)) {
+        fprintf(stderr, "%s: not a 32-bit PE file\n", argv[1]);
+        return 2;
+    }
+    bool ok = true;
+    for (int i = 2; i < argc; ++i) ok = Check(argv[i], TlsCallbacks(baseline)) && ok;
+    return ok ? 0 : 1;
+}
