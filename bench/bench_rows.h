@@ -17,13 +17,14 @@
 #include <random>
 #include <vector>
 
+#include "extract/extract_mode.h"
+#include "plugin/filter_pass.h"
 #include "plugin/quarvelton.h"
 
 namespace bench {
 
 constexpr int32_t kWidth = 4096, kHeight = 1024;
 constexpr size_t kRowBytes = 3 * kWidth;
-inline const char* const kModeNames[] = {"red", "green", "blue", "cyan", "magenta", "yellow"};
 
 inline std::vector<uint8_t> Source, Result, Buffer;
 
@@ -31,7 +32,7 @@ inline void MakeImage() {
     if (!Source.empty()) return;
     Source.resize(kRowBytes * kHeight);
     Result.resize(kRowBytes * kHeight);
-    Buffer.resize(kRowBytes + 100);
+    Buffer.resize(kRowBytes + kRowBufferSpareBytes);
     std::mt19937 random(20261220);
     for (uint8_t& byte : Source) byte = static_cast<uint8_t>(random());
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/bench_rows.h"
-#include "extract/extract_rows.h"
-#include "extract/pixel_kernels.h"
+#include "extract/extract_pixels.h"
+#include "plugin/filter_pass.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void TimeAgainstCopy(benchmark::State& state, F pass) {
 
 void BM_ExtractRows(benchmark::State& state) {
     const auto mode = static_cast<ExtractMode>(state.range(0));
-    state.SetLabel(std::string(kModeNames[mode]) + ", " + PixelKernelName(SelectedPixelKernel()));
+    state.SetLabel(std::string(kModes[mode].name) + ", " + PixelKernelName(BestPixelKernel()));
     TimeAgainstCopy(state, [mode] { ExtractRows(mode, &kSize, &putRowCell, &getRowCell, Buffer.data(), kWidth); });
 }
 
@@ -47,7 +47,7 @@ void BM_Kernel(benchmark::State& state) {
         state.SkipWithError("not supported by this CPU");
         return;
     }
-    state.SetLabel(std::string(kModeNames[mode]) + ", " + PixelKernelName(kernel));
+    state.SetLabel(std::string(kModes[mode].name) + ", " + PixelKernelName(kernel));
     TimeAgainstCopy(state, [kernel, mode] {
         for (int32_t row = 0; row < kHeight; ++row) {
             GetRow(row, 0, kWidth - 1, Buffer.data(), -1);

@@ -7,7 +7,8 @@
 #include <stdio.h>
 
 #include "bench/bench_rows.h"
-#include "extract/pixel_kernels.h"
+#include "extract/extract_pixels.h"
+#include "settings/settings_file.h"
 
 using namespace bench;
 
@@ -22,13 +23,6 @@ VersusCopy Measure(F pass) {
     return timing;
 }
 
-void WriteMode(const char* directory, int mode) {
-    char path[MAX_PATH];
-    snprintf(path, sizeof path, "%squarvelton.dat", directory);
-    FILE* file = fopen(path, "wt");
-    fprintf(file, "%d\n", mode);
-    fclose(file);
-}
 
 }  // namespace
 
@@ -47,22 +41,25 @@ int main(int argc, char** argv) {
     strcat(directory, "quarvelton-benchmark\\");
     CreateDirectoryA(directory, nullptr);
 
-    printf("32-bit module, %d x %d random pixels, kernel %s\n", kWidth, kHeight, PixelKernelName(SelectedPixelKernel()));
+    printf("32-bit module, %d x %d random pixels, kernel %s\n", kWidth, kHeight, PixelKernelName(BestPixelKernel()));
     printf("%-8s %12s %14s %10s\n", "mode", "FilterProc", "pixels/s", "x copy");
-    for (int mode = 0; mode < 6; ++mode) {
-        WriteMode(directory, mode);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        if (SaveSettings(directory, static_cast<ExtractMode>(mode)) != 1) {
+            fprintf(stderr, "cannot write the settings file in %s\n", directory);
+            return 1;
+        }
         ImageSize size{kWidth, kHeight};
         RowProc getRow = GetRow, putRow = PutRow;
         const VersusCopy timing = Measure([&] { proc(0, &size, &putRow, &getRow, directory); });
-        printf("%-8s %9.2f ms %12.0fM %9.2fx\n", kModeNames[mode], timing.pass * 1e3,
+        printf("%-8s %9.2f ms %12.0fM %9.2fx\n", kModes[mode].name, timing.pass * 1e3,
                kWidth * kHeight / timing.pass / 1e6, timing.Ratio());
     }
 
     printf("\nEach 32-bit kernel through the same host, x copy:\n%-8s", "mode");
     for (PixelKernel kernel : kAllPixelKernels) printf(" %9s", PixelKernelName(kernel));
     printf("\n");
-    for (int mode = 0; mode < 6; ++mode) {
-        printf("%-8s", kModeNames[mode]);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        printf("%-8s", kModes[mode].name);
         for (PixelKernel kernel : kAllPixelKernels) {
             if (!PixelKernelSupported(kernel)) {
                 printf(" %9s", "-");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_easy_font.h>
+#include <stb_easy_font.h>
 
 #include "host/image_file.h"
 

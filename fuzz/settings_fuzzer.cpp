@@ -5,7 +5,7 @@
 // a directory of the fuzzer's own; the loaded mode must be what the content's
 // leading integer says. Byte 0 odd -> bytes 1-2 give a length (up to 1023),
 // that many bytes are the directory string, the rest the file's content; the
-// load must not fail and a directory too long for the path gives mode 0.
+// load must not crash and a directory too long for the path gives mode 0.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -15,7 +15,6 @@
 
 #include <string>
 
-#include "plugin/module_globals.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -30,7 +29,7 @@ const std::string& OwnDirectory() {
 }
 
 void WriteContent(const uint8_t* data, size_t size) {
-    FILE* file = fopen((OwnDirectory() + "quarvelton.dat").c_str(), "wb");
+    FILE* file = fopen((OwnDirectory() + kSettingsFileName).c_str(), "wb");
     if (file == nullptr) abort();
     fwrite(data, 1, size, file);
     fclose(file);
@@ -58,12 +57,10 @@ int32_t ExpectedMode(const uint8_t* data, size_t size, int32_t previous) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const int32_t previous = 0x5EED;
-    CurrentMode = static_cast<ExtractMode>(previous);
+    const auto previous = static_cast<ExtractMode>(0x5EED);
     if ((data[0] & 1) == 0) {
         WriteContent(data + 1, size - 1);
-        if (LoadSettings(OwnDirectory().c_str()) != 1) abort();
-        if (CurrentMode != ExpectedMode(data + 1, size - 1, previous)) abort();
+        if (LoadSettings(OwnDirectory().c_str(), previous) != ExpectedMode(data + 1, size - 1, previous)) abort();
         return 0;
     }
     if (size < 3) return 0;
@@ -72,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The directory as a C string: it ends at its first NUL, if any.
     const std::string directory(reinterpret_cast<const char*>(data + 3), length);
     WriteContent(data + 3 + length, size - 3 - length);
-    if (LoadSettings(directory.c_str()) != 1) abort();
-    if (strlen(directory.c_str()) > SettingsPathBytes - 15 && CurrentMode != Red) abort();
+    const ExtractMode loaded = LoadSettings(directory.c_str(), previous);
+    if (strlen(directory.c_str()) > kSettingsPathBytes - sizeof kSettingsFileName && loaded != Red) abort();
     return 0;
 }

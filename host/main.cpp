@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_mode.h"
 #include "host/console.h"
 #include "host/filter_module.h"
 #include "host/image_file.h"
 #include "host/row_transfer.h"
+#include "settings/settings_file.h"
 
 namespace {
-
-const char* const kModeNames[] = {"red", "green", "blue", "cyan", "magenta", "yellow"};
 
 const char kUsage[] =
     "usage: quarvelton-host run IN OUT [--module DLL] [--dir DIR] [--mode red|green|blue|cyan|magenta|yellow|0-5]\n"
@@ -46,9 +46,9 @@ std::string HostDirectory() {
 }
 
 bool ParseMode(const std::string& text, int* mode) {
-    for (int i = 0; i < 6; ++i) {
-        if (text == kModeNames[i] || text == std::to_string(i)) {
-            *mode = i;
+    for (const ModeInfo& info : kModes) {
+        if (text == info.name || text == std::to_string(info.mode)) {
+            *mode = info.mode;
             return true;
         }
     }
@@ -111,27 +111,23 @@ bool EnsureDirectory(const std::string& directory, std::string* error) {
     return false;
 }
 
-// Writes the settings file as the module itself would, so a run needs no dialog.
+// Writes the settings file with the module's own code, so a run needs no dialog.
 bool WriteMode(const std::string& directory, int mode, std::string* error) {
-    const std::string path = directory + "quarvelton.dat";
-    FILE* file = fopen(path.c_str(), "wt");
-    bool written = file != nullptr && fprintf(file, "%d\n", mode) > 0;
-    if (file != nullptr && fclose(file) != 0) written = false;
-    if (!written) *error = "cannot write " + path;
-    return written;
+    if (SaveSettings(directory.c_str(), static_cast<ExtractMode>(mode)) == 1) return true;
+    *error = "cannot write the settings file " + directory + kSettingsFileName;
+    return false;
 }
 
-// The mode the settings file now holds, for the user after the dialog.
+// The mode the settings file now holds, read as the module reads it, for the
+// user after the dialog.
 std::string ModeDescription(const std::string& directory) {
-    FILE* file = fopen((directory + "quarvelton.dat").c_str(), "rt");
-    if (file == nullptr) return "red (0, no settings file)";
-    char text[32] = {};
-    fread(text, 1, sizeof text - 1, file);
-    fclose(file);
-    char* end;
-    const long mode = strtol(text, &end, 10);
-    if (end == text) return "unchanged (the settings file holds no number)";
-    return (mode >= 0 && mode < 6 ? kModeNames[mode] : "none") + std::string(" (") + std::to_string(mode) + ")";
+    if (GetFileAttributesA((directory + kSettingsFileName).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return "red (0, no settings file)";
+    }
+    // A file with no integer gives back the mode in force, whatever it is.
+    const ExtractMode mode = LoadSettings(directory.c_str(), Red);
+    if (mode != LoadSettings(directory.c_str(), Green)) return "unchanged (the settings file holds no number)";
+    return (IsKnownMode(mode) ? kModes[mode].name : "none") + std::string(" (") + std::to_string(mode) + ")";
 }
 
 void PrintTitle(const FilterModule& module) {

@@ -1,44 +1,40 @@
-// FilterOption and the options dialog in which the user picks the mode.
 #include "settings/options_dialog.h"
 
 #include <stdint.h>
 
-#include "plugin/module_globals.h"
-#include "plugin/quarvelton.h"
-#include "settings/settings_file.h"
+#include "resources/control_ids.h"
 
 namespace {
-
-// Code page 932 captions set on a click: "Rが選ばれた" .. "Yが選ばれた"
-// ("R was chosen" ..).
-#define CHOSEN "\x82\xAA\x91\x49\x82\xCE\x82\xEA\x82\xBD"  // が選ばれた
-const char* const kChosenCaptions[] = {
-    "R" CHOSEN, "G" CHOSEN, "B" CHOSEN, "C" CHOSEN, "M" CHOSEN, "Y" CHOSEN,
-};
-#undef CHOSEN
 
 // The radio identifier of a mode. Wraps instead of overflowing, so a mode
 // outside 0..5 from the settings file never lands on a button.
 int ModeButtonId(ExtractMode mode) {
-    return static_cast<int>(static_cast<uint32_t>(mode) + FirstModeButtonId);
+    return static_cast<int>(static_cast<uint32_t>(mode) + FIRST_MODE_BUTTON_ID);
+}
+
+ExtractMode* DialogMode(HWND window) {
+    return reinterpret_cast<ExtractMode*>(GetWindowLongPtrA(window, DWLP_USER));
 }
 
 }  // namespace
 
-INT_PTR CALLBACK OptionsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK OptionsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            CheckRadioButton(window, FirstModeButtonId, LastModeButtonId, ModeButtonId(CurrentMode));
+            SetWindowLongPtrA(window, DWLP_USER, lParam);
+            CheckRadioButton(window, FIRST_MODE_BUTTON_ID, LAST_MODE_BUTTON_ID,
+                             ModeButtonId(*reinterpret_cast<ExtractMode*>(lParam)));
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
-            if (id == OkButtonId) {
+            if (id == OK_BUTTON_ID) {
                 EndDialog(window, 1);
-            } else if (id == CancelButtonId) {
+            } else if (id == CANCEL_BUTTON_ID) {
                 EndDialog(window, 0);
-            } else if (id >= FirstModeButtonId && id <= LastModeButtonId) {
-                CurrentMode = static_cast<ExtractMode>(id - FirstModeButtonId);
-                SetWindowTextA(window, kChosenCaptions[id - FirstModeButtonId]);
+            } else if (id >= FIRST_MODE_BUTTON_ID && id <= LAST_MODE_BUTTON_ID) {
+                const ModeInfo& chosen = kModes[id - FIRST_MODE_BUTTON_ID];
+                *DialogMode(window) = chosen.mode;
+                SetWindowTextA(window, chosen.chosenCaption);
             }
             break;
         }
@@ -49,18 +45,6 @@ INT_PTR CALLBACK OptionsDialogProc(HWND window, UINT message, WPARAM wParam, LPA
     return 0;
 }
 
-extern "C" int32_t QUARVELTON_CALL FilterOption(void* parent, const char* directory) {
-    LoadSettings(directory);
-    const ExtractMode openedWith = CurrentMode;
-    const INT_PTR result = DialogBoxParamA(static_cast<HINSTANCE>(ModuleInstance), "quarvelton",
-                                           static_cast<HWND>(parent), OptionsDialogProc, 0);
-    // Only OK keeps and saves the choice. Cancel, the close box and a dialog
-    // that never opened (-1, or 0 for a bad parent) leave the mode as loaded,
-    // so a cancelled click cannot leak into the next run.
-    if (result == 1) {
-        SaveSettings(directory);
-    } else {
-        CurrentMode = openedWith;
-    }
-    return 1;
+INT_PTR RunOptionsDialog(HINSTANCE module, HWND parent, ExtractMode* mode) {
+    return DialogBoxParamA(module, "quarvelton", parent, OptionsDialogProc, reinterpret_cast<LPARAM>(mode));
 }

@@ -3,18 +3,14 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "plugin/module_globals.h"
-
 namespace {
 
-const char kFileName[] = "quarvelton.dat";
-
 // Directory followed directly by the file name. False when it does not fit.
-bool ComposePath(const char* directory, char (&path)[SettingsPathBytes]) {
+bool ComposePath(const char* directory, char (&path)[kSettingsPathBytes]) {
     const size_t directoryLength = strlen(directory);
-    if (directoryLength > SettingsPathBytes - sizeof kFileName) return false;
+    if (directoryLength > kSettingsPathBytes - sizeof kSettingsFileName) return false;
     memcpy(path, directory, directoryLength);
-    memcpy(path + directoryLength, kFileName, sizeof kFileName);
+    memcpy(path + directoryLength, kSettingsFileName, sizeof kSettingsFileName);
     return true;
 }
 
@@ -51,30 +47,21 @@ bool ReadInteger(NextChar next, int32_t* value) {
 
 }  // namespace
 
-bool ParseSettingsInteger(const char* text, size_t length, int32_t* value) {
-    size_t at = 0;
-    return ReadInteger([&] { return at < length ? static_cast<unsigned char>(text[at++]) : EOF; },
-                       value);
-}
-
-int32_t LoadSettings(const char* directory) {
-    char path[SettingsPathBytes];
+ExtractMode LoadSettings(const char* directory, ExtractMode current) {
+    char path[kSettingsPathBytes];
     FILE* file = ComposePath(directory, path) ? fopen(path, "rt") : nullptr;
-    if (file == nullptr) {
-        CurrentMode = Red;
-        return 1;
-    }
+    if (file == nullptr) return Red;
     int32_t value;
-    if (ReadInteger([file] { return fgetc(file); }, &value)) CurrentMode = static_cast<ExtractMode>(value);
+    const ExtractMode loaded = ReadInteger([file] { return fgetc(file); }, &value) ? static_cast<ExtractMode>(value) : current;
     fclose(file);
-    return 1;
+    return loaded;
 }
 
-int32_t SaveSettings(const char* directory) {
-    char path[SettingsPathBytes];
+int32_t SaveSettings(const char* directory, ExtractMode mode) {
+    char path[kSettingsPathBytes];
     FILE* file = ComposePath(directory, path) ? fopen(path, "wt") : nullptr;
     if (file == nullptr) return 0;
-    const bool written = fprintf(file, "%d\n", static_cast<int>(CurrentMode)) > 0;
+    const bool written = fprintf(file, "%d\n", static_cast<int>(mode)) > 0;
     const bool closed = fclose(file) == 0;
     return written && closed ? 1 : 0;
 }

@@ -1,28 +1,26 @@
-// The one-line settings file "quarvelton.dat" in the host's directory, which
-// keeps CurrentMode between runs.
+// The one-line settings file in the host's directory that keeps the mode
+// between runs: the mode as a decimal integer and a line end, in text mode.
+// The module, the host and the benchmarks all read and write it through this.
 #ifndef QUARVELTON_SETTINGS_FILE_H
 #define QUARVELTON_SETTINGS_FILE_H
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "extract/extract_mode.h"
 
+inline constexpr char kSettingsFileName[] = "quarvelton.dat";
+
 // The path buffer: a directory of up to 241 bytes, the 14-byte name and a NUL.
-enum { SettingsPathBytes = 256 };
+inline constexpr int kSettingsPathBytes = 256;
 
-// Reads the file's leading integer into CurrentMode. A file that cannot be
-// opened (or whose path does not fit) sets mode 0; a file with no integer at
-// its start keeps the mode as it was. Always 1.
-int32_t LoadSettings(const char* directory);
+// The mode the file in `directory` (which ends in a separator) holds. A file
+// that cannot be opened, or whose path does not fit, gives Red; a file with no
+// integer at its start gives `current`, the mode in force. Values beyond the
+// 32-bit range saturate (and so mean no mode).
+ExtractMode LoadSettings(const char* directory, ExtractMode current);
 
-// Writes CurrentMode and a line end, in text mode. 1 on success; 0 when the
-// file cannot be opened or the write or close fails.
-int32_t SaveSettings(const char* directory);
-
-// The leading integer of `text` as the loader reads it: white space, an
-// optional sign, decimal digits. Values beyond the 32-bit range saturate.
-// False (and *value untouched) when there is no integer. Exposed for tests.
-bool ParseSettingsInteger(const char* text, size_t length, int32_t* value);
+// Writes `mode` and a line end. 1 on success; 0 when the file cannot be
+// opened or the write or close fails.
+int32_t SaveSettings(const char* directory, ExtractMode mode);
 
 #endif

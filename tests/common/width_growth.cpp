@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "extract/pixel_rules.h"
+#include "extract/extract_pixels.h"
 #include "tests/common/fake_host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/pixel_rules.h"
+#include "extract/extract_pixels.h"
 #include "tests/common/worked_values.h"
 
 namespace {

@@ -7,8 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "plugin/module_globals.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,7 +23,7 @@ class SettingsFile : public ::testing::Test {
     void TearDown() override { fs::remove_all(root_); }
 
     void WriteFile(const std::string& bytes) {
-        std::ofstream(root_ / "quarvelton.dat", std::ios::binary) << bytes;
+        std::ofstream(root_ / kSettingsFileName, std::ios::binary) << bytes;
     }
     std::string ReadFile(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -60,36 +58,29 @@ TEST_F(SettingsFile, LoadsTheLeadingInteger) {
     };
     for (const auto& c : cases) {
         WriteFile(c.content);
-        CurrentMode = static_cast<ExtractMode>(kBefore);
-        EXPECT_EQ(LoadSettings(directory_.c_str()), 1);
-        EXPECT_EQ(CurrentMode, c.mode) << "file \"" << c.content << "\"";
+        EXPECT_EQ(LoadSettings(directory_.c_str(), static_cast<ExtractMode>(kBefore)), c.mode)
+            << "file \"" << c.content << "\"";
     }
 }
 
 TEST_F(SettingsFile, MissingOrUnreachableFileLoadsRed) {
     const std::string tooLong = directory_ + std::string(300, 'd') + "/";
     for (const std::string& directory : {directory_, directory_ + "absent/", tooLong}) {
-        CurrentMode = Magenta;
-        EXPECT_EQ(LoadSettings(directory.c_str()), 1);
-        EXPECT_EQ(CurrentMode, Red) << directory;
+        EXPECT_EQ(LoadSettings(directory.c_str(), Magenta), Red) << directory;
     }
 }
 
 TEST_F(SettingsFile, SaveWritesTheModeAndLoadReadsItBack) {
     for (int32_t mode : {5, 0, -1, INT32_MIN, INT32_MAX}) {
-        CurrentMode = static_cast<ExtractMode>(mode);
-        EXPECT_EQ(SaveSettings(directory_.c_str()), 1);
-        EXPECT_EQ(ReadFile(root_ / "quarvelton.dat"), std::to_string(mode) + "\n");
-        CurrentMode = Red;
-        LoadSettings(directory_.c_str());
-        EXPECT_EQ(CurrentMode, mode);
+        EXPECT_EQ(SaveSettings(directory_.c_str(), static_cast<ExtractMode>(mode)), 1);
+        EXPECT_EQ(ReadFile(root_ / kSettingsFileName), std::to_string(mode) + "\n");
+        EXPECT_EQ(LoadSettings(directory_.c_str(), Red), mode);
     }
 }
 
 TEST_F(SettingsFile, DirectoryWithoutSeparatorRunsOnIntoTheName) {
     fs::create_directories(root_ / "host");
-    CurrentMode = Blue;
-    EXPECT_EQ(SaveSettings((root_ / "host").string().c_str()), 1);
+    EXPECT_EQ(SaveSettings((root_ / "host").string().c_str(), Blue), 1);
     EXPECT_EQ(ReadFile(root_ / "hostquarvelton.dat"), "2\n");
 }
 
@@ -98,7 +89,7 @@ TEST_F(SettingsFile, SaveReportsFailures) {
     std::ofstream(root_ / "plain") << "x";
     // A settings file that is the full device: the open works, the data cannot be written.
     fs::create_directories(root_ / "full");
-    fs::create_symlink("/dev/full", root_ / "full" / "quarvelton.dat");
+    fs::create_symlink("/dev/full", root_ / "full" / kSettingsFileName);
     const std::string cases[] = {
         directory_ + "plain/",
         directory_ + "absent/",
@@ -106,9 +97,7 @@ TEST_F(SettingsFile, SaveReportsFailures) {
         directory_ + "full/",
     };
     for (const std::string& directory : cases) {
-        CurrentMode = Yellow;
-        EXPECT_EQ(SaveSettings(directory.c_str()), 0) << directory;
-        EXPECT_EQ(CurrentMode, Yellow);
+        EXPECT_EQ(SaveSettings(directory.c_str(), Yellow), 0) << directory;
     }
 }
 
@@ -117,11 +106,8 @@ TEST_F(SettingsFile, LongestDirectoryThatFits) {
     std::string directory = directory_ + std::string(241 - directory_.size() - 1, 'd') + "/";
     ASSERT_EQ(directory.size(), 241u);
     fs::create_directories(directory);
-    CurrentMode = Cyan;
-    EXPECT_EQ(SaveSettings(directory.c_str()), 1);
-    CurrentMode = Red;
-    LoadSettings(directory.c_str());
-    EXPECT_EQ(CurrentMode, Cyan);
+    EXPECT_EQ(SaveSettings(directory.c_str(), Cyan), 1);
+    EXPECT_EQ(LoadSettings(directory.c_str(), Red), Cyan);
 }
 
 }  // namespace

@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_mode.h"
+#include "resources/control_ids.h"
+#include "settings/settings_file.h"
+#include "tests/common/all_colours.h"
 #include "tests/common/fake_host.h"
+#include "tests/common/worked_values.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
 
-const char kTitle[] = "\x90\x46\x92\x8A\x8F\x6F";            // 色抽出
 const char kChosen[] = "\x82\xAA\x91\x49\x82\xCE\x82\xEA\x82\xBD";  // が選ばれた
-const char kLetters[] = "RGBCMY";
-constexpr int kOk = 100, kCancel = 101, kFirstRadio = 200;
+constexpr int kOk = OK_BUTTON_ID, kCancel = CANCEL_BUTTON_ID, kFirstRadio = FIRST_MODE_BUTTON_ID;
 
 std::string Caption(HWND window) {
     char text[256] = {};
@@ -45,7 +48,7 @@ void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK,
 
 std::vector<bool> CheckedButtons(HWND dialog) {
     std::vector<bool> checked;
-    for (int id = kFirstRadio; id < kFirstRadio + 6; ++id) checked.push_back(IsDlgButtonChecked(dialog, id) == BST_CHECKED);
+    for (int id = kFirstRadio; id < kFirstRadio + kModeCount; ++id) checked.push_back(IsDlgButtonChecked(dialog, id) == BST_CHECKED);
     return checked;
 }
 
@@ -99,10 +102,10 @@ TEST_F(OptionsDialog, OpensWithTheTitleAndTheFileModeChecked) {
     } cases[] = {{"3", 3}, {" 12\r\n", -1}, {nullptr, 0}, {"-1", -1}};
     for (const auto& c : cases) {
         if (c.file) WriteSettingsFile(directory_, c.file);
-        else DeleteFileA((directory_ + "quarvelton.dat").c_str());
+        else DeleteFileA((directory_ + kSettingsFileName).c_str());
         RunDialog([&](HWND dialog) {
-            EXPECT_EQ(Caption(dialog), kTitle);
-            std::vector<bool> want(6, false);
+            EXPECT_EQ(Caption(dialog), kExpectedTitle);
+            std::vector<bool> want(kModeCount, false);
             if (c.checked >= 0) want[c.checked] = true;
             EXPECT_EQ(CheckedButtons(dialog), want) << (c.file ? c.file : "no file");
             Click(dialog, kCancel);
@@ -114,8 +117,8 @@ TEST_F(OptionsDialog, EachClickSetsTheCaptionAndTheMode) {
     RunDialog([&](HWND dialog) {
         for (int mode : {1, 4, 0, 2, 5, 3, 3}) {  // the last click repeats the checked button
             Click(dialog, kFirstRadio + mode);
-            EXPECT_EQ(Caption(dialog), std::string(1, kLetters[mode]) + kChosen) << "mode " << mode;
-            std::vector<bool> want(6, false);
+            EXPECT_EQ(Caption(dialog), std::string(kModes[mode].letter) + kChosen) << "mode " << mode;
+            std::vector<bool> want(kModeCount, false);
             want[mode] = true;
             EXPECT_EQ(CheckedButtons(dialog), want);
         }
@@ -134,6 +137,19 @@ TEST_F(OptionsDialog, OkSavesTheChoiceForTheNextRun) {
     EXPECT_EQ(PassOverBlack(), kBlackInYellow);
 }
 
+TEST_F(OptionsDialog, EachButtonAloneChoosesItsModeForTheNextRun) {
+    for (const ModeInfo& info : kModes) {
+        directory_ = NewSettingsDirectory();
+        RunDialog([&](HWND dialog) {
+            Click(dialog, kFirstRadio + info.mode);
+            Click(dialog, kOk);
+        });
+        EXPECT_EQ(ReadSettingsFile(directory_), std::to_string(info.mode) + "\r\n") << info.name;
+        const Rgb8& black = kWorkedPixels[0].out[info.mode];  // black through this mode
+        EXPECT_EQ(PassOverBlack(), (std::vector<uint8_t>{black.b, black.g, black.r})) << info.name;
+    }
+}
+
 TEST_F(OptionsDialog, OkWithoutAClickWritesTheLoadedValueBack) {
     const struct {
         const char* file;
@@ -141,7 +157,7 @@ TEST_F(OptionsDialog, OkWithoutAClickWritesTheLoadedValueBack) {
     } cases[] = {{" 12\n", "12\r\n"}, {nullptr, "0\r\n"}};
     for (const auto& c : cases) {
         if (c.file) WriteSettingsFile(directory_, c.file);
-        else DeleteFileA((directory_ + "quarvelton.dat").c_str());
+        else DeleteFileA((directory_ + kSettingsFileName).c_str());
         RunDialog([](HWND dialog) { Click(dialog, kOk); });
         EXPECT_EQ(ReadSettingsFile(directory_), c.saved);
     }
@@ -189,7 +205,7 @@ TEST_F(OptionsDialog, EscapeAndEnterCommandsDoNotCloseIt) {
         SendMessageA(dialog, WM_COMMAND, IDOK, 0);      // and for Enter without a focused push button
         SendMessageA(dialog, WM_COMMAND, 300, 0);
         EXPECT_TRUE(IsWindowVisible(dialog));
-        EXPECT_EQ(Caption(dialog), kTitle);
+        EXPECT_EQ(Caption(dialog), kExpectedTitle);
         Click(dialog, kOk);
     });
     EXPECT_EQ(ReadSettingsFile(directory_), "2\r\n");
@@ -296,7 +312,11 @@ TEST(DialogTemplate, IsTheStandardJapaneseTemplate) {
         EXPECT_EQ(read.Word(), w.id) << "control " << i;
         EXPECT_EQ(read.Word(), 0xFFFF) << "control " << i << ": class by atom";
         EXPECT_EQ(read.Word(), 0x0080) << "control " << i << ": the button class";
-        EXPECT_EQ(read.String(), w.text) << "control " << i;
+        const std::wstring text = read.String();
+        EXPECT_EQ(text, w.text) << "control " << i;
+        if (i < kModeCount) {
+            EXPECT_EQ(text, std::wstring(1, kModes[i].letter[0])) << "the mode table's letter";
+        }
         EXPECT_EQ(read.Word(), 0) << "control " << i << " creation data";
     }
 }

@@ -1,14 +1,16 @@
 // quarvelton-host.exe run as a user runs it: over real image files, with the
 // real module, and over the ways a run can fail.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "extract/pixel_rules.h"
+#include "extract/extract_pixels.h"
+#include "resources/control_ids.h"
+#include "tests/common/all_colours.h"
 #include "tests/common/worked_values.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -28,12 +30,20 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+// The file's size, looked up without opening it (an open file could not be
+// replaced); -1 when there is none.
+int64_t SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 class Host : public ::testing::Test {
    protected:
-    // Runs the host to its end; `whileRunning` is called once it has started.
-    HostRun RunHost(const std::string& arguments, const std::function<void()>& whileRunning = {}) {
+    // Runs the host to its end; `whileRunning` is called with its process once it has started.
+    HostRun RunHost(const std::string& arguments, const std::function<void(HANDLE)>& whileRunning = {}) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const std::string outPath = work_ + "stdout.txt", errPath = work_ + "stderr.txt";
         HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -49,7 +59,7 @@ class Host : public ::testing::Test {
         if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
             ADD_FAILURE() << "cannot start the host: error " << GetLastError();
         } else {
-            if (whileRunning) whileRunning();
+            if (whileRunning) whileRunning(process.hProcess);
             WaitForSingleObject(process.hProcess, 60000);
             GetExitCodeProcess(process.hProcess, &run.exitCode);
             CloseHandle(process.hThread);
@@ -139,22 +149,51 @@ TEST_F(Host, ModeOptionWritesTheSettingsFileTheModuleReads) {
 TEST_F(Host, TitleIsPrintedInCodePage932) {
     const HostRun run = RunHost("title");
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.out, "\x90\x46\x92\x8A\x8F\x6F (1, 10)\n");
+    EXPECT_EQ(run.out, std::string(kExpectedTitle) + " (1, 10)\n");
 }
 
 TEST_F(Host, OptionsOpensTheModulesDialogAndReportsTheChoice) {
-    const HostRun run = RunHost("options --dir " + settings_, [] {
+    const HostRun run = RunHost("options --dir " + settings_, [](HANDLE) {
         HWND dialog = nullptr;
         for (int i = 0; i < 1000 && dialog == nullptr; ++i, Sleep(10)) {
-            dialog = FindWindowA("#32770", "\x90\x46\x92\x8A\x8F\x6F");  // 色抽出
+            dialog = FindWindowA("#32770", kExpectedTitle);
         }
         ASSERT_NE(dialog, nullptr) << "no dialog";
-        SendMessageA(GetDlgItem(dialog, 205), BM_CLICK, 0, 0);  // Y
-        SendMessageA(GetDlgItem(dialog, 100), BM_CLICK, 0, 0);  // OK
+        SendMessageA(GetDlgItem(dialog, FIRST_MODE_BUTTON_ID + Yellow), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(dialog, OK_BUTTON_ID), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.out, "mode: yellow (5)\n");
     EXPECT_EQ(ReadSettingsFile(settings_), "5\r\n");
+}
+
+TEST_F(Host, AnExistingOutputIsOnlyEverTheOldFileOrTheNewOne) {
+    // Large enough that writing it takes a while, so that a file written in
+    // place would be seen half done.
+    const int width = 3000, height = 3000;
+    std::vector<uint8_t> rgb(size_t{3} * width * height);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 + i / 4099);
+    ASSERT_TRUE(stbi_write_bmp((work_ + "in.bmp").c_str(), width, height, 3, rgb.data()));
+    const std::string out = work_ + "out.bmp";
+    {
+        FILE* old = fopen(out.c_str(), "wb");
+        ASSERT_NE(old, nullptr);
+        fputs("the old file", old);
+        fclose(old);
+    }
+    const int64_t before = SizeOf(out);
+    std::vector<int64_t> seen;  // every size OUT was seen with, in order
+    const HostRun run = RunHost("run " + work_ + "in.bmp " + out + " --dir " + settings_, [&](HANDLE process) {
+        while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+            const int64_t now = SizeOf(out);
+            if (seen.empty() || seen.back() != now) seen.push_back(now);
+        }
+    });
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const int64_t after = SizeOf(out);
+    EXPECT_GT(after, int64_t{3} * width * height);
+    // Written in place, the file would be seen growing from nothing.
+    for (int64_t size : seen) EXPECT_TRUE(size == before || size == after) << "OUT was seen with " << size << " bytes";
 }
 
 TEST_F(Host, FailuresGiveOneLineAndNoOutputFile) {

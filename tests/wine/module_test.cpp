@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "extract/pixel_rules.h"
-#include "plugin/module_globals.h"
+#include "extract/extract_pixels.h"
+#include "plugin/filter_pass.h"
 #include "settings/settings_file.h"
+#include "tests/common/all_colours.h"
 #include "tests/common/fake_host.h"
 #include "tests/common/width_growth.h"
 #include "tests/common/worked_values.h"
@@ -40,7 +41,7 @@ TEST(Module, TitleIsSevenBytesOfCodePage932) {
     memset(title, 0x5A, sizeof title);
     int32_t a = 0, b = 0;
     ASSERT_EQ(getTitle(0x12345678, title, &a, &b), 1);
-    EXPECT_EQ(memcmp(title, "\x90\x46\x92\x8A\x8F\x6F", 7), 0);  // 色抽出 and NUL
+    EXPECT_EQ(memcmp(title, kExpectedTitle, sizeof kExpectedTitle), 0);
     for (size_t i = 7; i < sizeof title; ++i) EXPECT_EQ(title[i], 0x5A) << "byte " << i << " written";
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 10);
@@ -62,9 +63,9 @@ class ModulePass : public ::testing::Test {
 };
 
 TEST_F(ModulePass, WorkedPixelsInEveryMode) {
-    for (int32_t mode = Red; mode <= Yellow; ++mode) {
+    for (int32_t mode = Red; mode < kModeCount; ++mode) {
         ResetHost(static_cast<int32_t>(std::size(kWorkedPixels)), 1);
-        Host.spareBytes = 100;
+        Host.spareBytes = kRowBufferSpareBytes;
         for (size_t i = 0; i < std::size(kWorkedPixels); ++i) {
             Host.image[3 * i] = kWorkedPixels[i].in.b;
             Host.image[3 * i + 1] = kWorkedPixels[i].in.g;
@@ -85,12 +86,7 @@ TEST_F(ModulePass, WorkedPixelsInEveryMode) {
 // Every one of the 2^24 colours, one image of 4096 x 4096, in every mode.
 TEST_F(ModulePass, EveryColourInEveryModeMatchesTheReference) {
     ResetHost(4096, 4096);
-    std::vector<uint8_t> allColours(Host.image.size());
-    for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
-        allColours[3 * colour] = static_cast<uint8_t>(colour);
-        allColours[3 * colour + 1] = static_cast<uint8_t>(colour >> 8);
-        allColours[3 * colour + 2] = static_cast<uint8_t>(colour >> 16);
-    }
+    const std::vector<uint8_t>& allColours = AllColours();
     std::vector<uint8_t> expected;
     for (int32_t mode = Red; mode <= Yellow; ++mode) {
         Host.image = allColours;
@@ -99,8 +95,7 @@ TEST_F(ModulePass, EveryColourInEveryModeMatchesTheReference) {
         expected = allColours;
         ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
         ASSERT_EQ(Host.calls.size(), 2u * 4096);
-        size_t mismatch = 0;
-        while (mismatch < expected.size() && Host.image[mismatch] == expected[mismatch]) ++mismatch;
+        const size_t mismatch = FirstDifference(Host.image, expected);
         EXPECT_EQ(mismatch, expected.size()) << "mode " << mode << ": first difference in pixel " << mismatch / 3;
     }
 }
@@ -121,8 +116,7 @@ TEST_F(ModulePass, UnknownModesLeaveTheImageAlone) {
 }
 
 TEST_F(ModulePass, SettingsFileIsWrittenInTextMode) {
-    CurrentMode = Yellow;
-    ASSERT_EQ(SaveSettings(directory_.c_str()), 1);
+    ASSERT_EQ(SaveSettings(directory_.c_str(), Yellow), 1);
     EXPECT_EQ(ReadSettingsFile(directory_), "5\r\n");
     // And the module reads it back as Yellow: black prints as (255, 255, 0).
     ResetHost(1, 1);

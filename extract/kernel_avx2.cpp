@@ -3,8 +3,8 @@
 // Built with -mavx2; run only where the CPU has it.
 #include <immintrin.h>
 
-#include "extract/pixel_kernels.h"
-#include "extract/vector_rules.h"
+#include "extract/kernel_vector.h"
+#include "extract/x86_kernels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/wine/misaligned_stack.h"
+#include "tests/common/misaligned_stack.h"
 
 void CallWithMisalignedStack(void (*fn)(void*), void* argument) {
     // Align, then step so that the stack pointer at the call is 4 past a

@@ -14,15 +14,15 @@
 // Every numerator is at most 65025 and every divisor at most 280, so it all
 // fits unsigned 16-bit lanes. The exhaustive tests hold these to the scalar
 // reference on every colour.
-#ifndef QUARVELTON_VECTOR_RULES_H
-#define QUARVELTON_VECTOR_RULES_H
+#ifndef QUARVELTON_KERNEL_VECTOR_H
+#define QUARVELTON_KERNEL_VECTOR_H
 
 #include <stddef.h>
 #include <stdint.h>
 #include <tmmintrin.h>
 
 #include "extract/extract_mode.h"
-#include "extract/pixel_rules.h"
+#include "extract/extract_pixels.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "extract/pixel_rules.h"
+// The reference kernel: the ink model applied pixel by pixel.
+#include "extract/extract_pixels.h"
 
 #include "extract/ink_model.h"
 

@@ -1,6 +1,7 @@
+// Which kernel runs: the most capable one the CPU and the OS support.
 #include "extract/cpu_features.h"
-#include "extract/pixel_kernels.h"
-#include "extract/pixel_rules.h"
+#include "extract/extract_pixels.h"
+#include "extract/x86_kernels.h"
 
 namespace {
 
@@ -8,7 +9,7 @@ using KernelFn = void (*)(ExtractMode, uint8_t*, size_t);
 
 KernelFn KernelFunction(PixelKernel kernel) {
     switch (kernel) {
-#ifdef QUARVELTON_X86_KERNELS
+#if QUARVELTON_X86_KERNELS
         case PixelKernel::Ssse3: return ExtractPixelsSsse3;
         case PixelKernel::Avx2: return ExtractPixelsAvx2;
 #endif
@@ -19,7 +20,7 @@ KernelFn KernelFunction(PixelKernel kernel) {
 bool Supported(PixelKernel kernel, const CpuFeatures& cpu) {
     switch (kernel) {
         case PixelKernel::Scalar: return true;
-#ifdef QUARVELTON_X86_KERNELS
+#if QUARVELTON_X86_KERNELS
         case PixelKernel::Ssse3: return cpu.ssse3;
         case PixelKernel::Avx2: return cpu.avx2;
 #endif
@@ -39,7 +40,7 @@ const char* PixelKernelName(PixelKernel kernel) {
 
 bool PixelKernelSupported(PixelKernel kernel) { return Supported(kernel, ReadCpuFeatures()); }
 
-PixelKernel SelectedPixelKernel() {
+PixelKernel BestPixelKernel() {
     const CpuFeatures cpu = ReadCpuFeatures();
     // kAllPixelKernels runs from the least to the most capable.
     PixelKernel best = PixelKernel::Scalar;
@@ -54,5 +55,5 @@ void ExtractPixelsWith(PixelKernel kernel, ExtractMode mode, uint8_t* pixels, si
 }
 
 void ExtractPixels(ExtractMode mode, uint8_t* pixels, size_t count) {
-    ExtractPixelsWith(SelectedPixelKernel(), mode, pixels, count);
+    ExtractPixelsWith(BestPixelKernel(), mode, pixels, count);
 }

@@ -1,36 +1,24 @@
-#include "extract/pixel_kernels.h"
-
+// Every kernel against the reference, run natively and in the 32-bit build.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "extract/extract_rows.h"
-#include "extract/pixel_rules.h"
+#include "extract/extract_pixels.h"
+#include "plugin/filter_pass.h"
+#include "tests/common/all_colours.h"
 #include "tests/common/fake_host.h"
 #if defined(_WIN32) && defined(__i386__)
-#include "tests/wine/misaligned_stack.h"
+#include "tests/common/misaligned_stack.h"
 #endif
 
 namespace {
 
-// Every one of the 2^24 colours once: a 4096 x 4096 image of blue, green, red.
-const std::vector<uint8_t>& AllColours() {
-    static const std::vector<uint8_t> image = [] {
-        std::vector<uint8_t> bytes(3u << 24);
-        for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
-            bytes[3 * colour] = static_cast<uint8_t>(colour);
-            bytes[3 * colour + 1] = static_cast<uint8_t>(colour >> 8);
-            bytes[3 * colour + 2] = static_cast<uint8_t>(colour >> 16);
-        }
-        return bytes;
-    }();
-    return image;
-}
-
-size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    size_t at = 0;
-    while (at < a.size() && a[at] == b[at]) ++at;
-    return at;
+TEST(PixelKernels, ThePassUsesTheMostCapableSupportedKernel) {
+    PixelKernel best = PixelKernel::Scalar;
+    for (PixelKernel kernel : {PixelKernel::Ssse3, PixelKernel::Avx2}) {
+        if (PixelKernelSupported(kernel)) best = kernel;
+    }
+    EXPECT_EQ(PixelKernelName(BestPixelKernel()), std::string(PixelKernelName(best)));
 }
 
 TEST(PixelKernels, EveryKernelMatchesTheReferenceOnEveryColour) {
@@ -60,7 +48,7 @@ TEST(PixelKernels, ThePassMatchesTheReferenceOnEveryColour) {
         std::vector<uint8_t> expected = AllColours();
         ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
         EXPECT_EQ(FirstDifference(Host.image, expected), expected.size())
-            << PixelKernelName(SelectedPixelKernel()) << " mode " << mode;
+            << PixelKernelName(BestPixelKernel()) << " mode " << mode;
     }
 }
 

@@ -3,8 +3,8 @@
 // it works on four registers (32 pixels) at a time; with the eight of 32-bit
 // x86 that would spill, so there it takes two (16 pixels).
 // Built with -mssse3; run only where the CPU has it.
-#include "extract/pixel_kernels.h"
-#include "extract/vector_rules.h"
+#include "extract/kernel_vector.h"
+#include "extract/x86_kernels.h"
 
 namespace {
 

@@ -1,4 +1,0 @@
-#include "plugin/module_globals.h"
-
-void* ModuleInstance = nullptr;
-ExtractMode CurrentMode = Red;

@@ -1,0 +1,44 @@
+#!/bin/sh
+# The layers point one way: plugin -> settings -> extract, plugin -> extract.
+# The host and the demo see the module through its public header and the
+# mode table (and the host the settings file's code, shared with the module);
+# the benchmarks may also use the pass and the kernels, never the settings'
+# internals. Fails, naming the line, on any include that breaks this.
+#   check-layers.sh SOURCE_ROOT
+set -eu
+cd "$1"
+status=0
+# folder, then the project headers it may include (an extended regex).
+check() {
+    folder=$1 allowed=$2
+    grep -rn --include='*.cpp' --include='*.h' --include='*.rc' '^#include "' "$folder" | while IFS= read -r line; do
+        header=$(echo "$line" | sed 's/.*#include "\([^"]*\)".*/\1/')
+        if ! echo "$header" | grep -Eq "^($allowed)$"; then
+            echo "$line: $folder/ may not include $header"
+        fi
+    done
+}
+report=$(
+    check extract 'extract/.*'
+    check settings 'settings/.*|extract/.*|resources/control_ids\.h'
+    check resources 'resources/.*'
+    check plugin 'plugin/.*|settings/.*|extract/.*'
+    check host 'host/.*|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
+    check demo 'demo/.*|host/image_file\.h'
+    check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|settings/settings_file\.h'
+)
+if [ -n "$report" ]; then
+    echo "$report" >&2
+    status=1
+fi
+# Only plugin/ holds the module's state.
+if grep -rn 'CurrentMode\|ModuleInstance' extract settings host demo bench; then
+    echo "the module's state is used outside plugin/" >&2
+    status=1
+fi
+# Only the settings file's own code names the file.
+if grep -rn 'quarvelton\.dat' host bench demo extract plugin; then
+    echo "the settings file's name is written outside settings/" >&2
+    status=1
+fi
+exit $status
