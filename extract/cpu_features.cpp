@@ -14,6 +14,7 @@ uint64_t ReadXcr0() {
 }
 
 constexpr uint64_t kXmmYmmState = 0x6;
+constexpr uint64_t kZmmState = 0xE0;  // the mask registers and both halves of the ZMM state
 
 }  // namespace
 
@@ -22,12 +23,15 @@ CpuFeatures ReadCpuFeatures() {
     unsigned eax, ebx, ecx, edx;
     // __get_cpuid checks that CPUID itself exists (a 486 has none).
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return features;
+    features.sse2 = (edx & bit_SSE2) != 0;
     features.ssse3 = (ecx & bit_SSSE3) != 0;
-    const bool osSavesYmm = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 &&
-                            (ReadXcr0() & kXmmYmmState) == kXmmYmmState;
+    const uint64_t osState = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 ? ReadXcr0() : 0;
+    const bool osSavesYmm = (osState & kXmmYmmState) == kXmmYmmState;
+    const bool osSavesZmm = osSavesYmm && (osState & kZmmState) == kZmmState;
     if (osSavesYmm && __get_cpuid_max(0, nullptr) >= 7) {
         __cpuid_count(7, 0, eax, ebx, ecx, edx);
         features.avx2 = (ebx & bit_AVX2) != 0;
+        features.avx512bw = osSavesZmm && (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0;
     }
     return features;
 }

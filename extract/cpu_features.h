@@ -5,8 +5,10 @@
 #define QUARVELTON_CPU_FEATURES_H
 
 struct CpuFeatures {
+    bool sse2 = false;
     bool ssse3 = false;
-    bool avx2 = false;  // and the OS saves the YMM registers
+    bool avx2 = false;      // and the OS saves the YMM registers
+    bool avx512bw = false;  // with AVX-512F, and the OS saves the ZMM and mask registers
 };
 
 // Asks the CPU each time: cheap next to a pass, and nothing is kept.

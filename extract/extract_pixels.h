@@ -14,12 +14,15 @@
 // nothing for a mode outside 0..5; touches no byte past the pixels.
 void ExtractPixels(ExtractMode mode, uint8_t* pixels, size_t count);
 
-enum class PixelKernel { Scalar, Ssse3, Avx2 };
+enum class PixelKernel { Scalar, Sse2, Ssse3, Avx2, Avx512 };
 
 // From the least to the most capable.
-inline constexpr PixelKernel kAllPixelKernels[] = {PixelKernel::Scalar, PixelKernel::Ssse3, PixelKernel::Avx2};
+inline constexpr PixelKernel kAllPixelKernels[] = {PixelKernel::Scalar, PixelKernel::Sse2, PixelKernel::Ssse3,
+                                                   PixelKernel::Avx2, PixelKernel::Avx512};
 
 const char* PixelKernelName(PixelKernel kernel);
+// What a CPU needs for the kernel, for messages ("AVX-512BW").
+const char* PixelKernelNeeds(PixelKernel kernel);
 bool PixelKernelSupported(PixelKernel kernel);
 // The most capable kernel this CPU and OS support, asked afresh at each call
 // (a pass asks once, not per row).

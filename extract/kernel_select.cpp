@@ -10,8 +10,10 @@ using KernelFn = void (*)(ExtractMode, uint8_t*, size_t);
 KernelFn KernelFunction(PixelKernel kernel) {
     switch (kernel) {
 #if QUARVELTON_X86_KERNELS
+        case PixelKernel::Sse2: return ExtractPixelsSse2;
         case PixelKernel::Ssse3: return ExtractPixelsSsse3;
         case PixelKernel::Avx2: return ExtractPixelsAvx2;
+        case PixelKernel::Avx512: return ExtractPixelsAvx512;
 #endif
         default: return ExtractPixelsScalar;
     }
@@ -21,8 +23,10 @@ bool Supported(PixelKernel kernel, const CpuFeatures& cpu) {
     switch (kernel) {
         case PixelKernel::Scalar: return true;
 #if QUARVELTON_X86_KERNELS
+        case PixelKernel::Sse2: return cpu.sse2;
         case PixelKernel::Ssse3: return cpu.ssse3;
         case PixelKernel::Avx2: return cpu.avx2;
+        case PixelKernel::Avx512: return cpu.avx512bw;
 #endif
         default: return false;
     }
@@ -32,9 +36,21 @@ bool Supported(PixelKernel kernel, const CpuFeatures& cpu) {
 
 const char* PixelKernelName(PixelKernel kernel) {
     switch (kernel) {
+        case PixelKernel::Sse2: return "sse2";
         case PixelKernel::Ssse3: return "ssse3";
         case PixelKernel::Avx2: return "avx2";
+        case PixelKernel::Avx512: return "avx512bw";
         default: return "scalar";
+    }
+}
+
+const char* PixelKernelNeeds(PixelKernel kernel) {
+    switch (kernel) {
+        case PixelKernel::Sse2: return "SSE2";
+        case PixelKernel::Ssse3: return "SSSE3";
+        case PixelKernel::Avx2: return "AVX2";
+        case PixelKernel::Avx512: return "AVX-512BW";
+        default: return "nothing";
     }
 }
 

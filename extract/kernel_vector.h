@@ -18,8 +18,11 @@
 #define QUARVELTON_KERNEL_VECTOR_H
 
 #include <stddef.h>
+#include <emmintrin.h>
 #include <stdint.h>
+#if defined(__SSSE3__)
 #include <tmmintrin.h>
+#endif
 
 #include "extract/extract_mode.h"
 #include "extract/extract_pixels.h"
@@ -31,6 +34,17 @@ namespace {
 struct alignas(16) ByteMask {
     uint8_t byte[16];
 };
+
+inline __m128i Mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.byte)); }
+
+// The channel a light mode copies into output channel `channel`; -1 for 255.
+constexpr int LightSource(ExtractMode mode, int channel) {
+    const int kept = mode == Red ? 2 : mode == Green ? 1 : 0;
+    return channel == kept ? -1 : kept;
+}
+
+#if defined(__SSSE3__)
+// With SSSE3, pshufb moves any byte of a register to any other.
 
 constexpr uint8_t kNone = 0x80;  // pshufb: this byte becomes 0
 
@@ -68,8 +82,6 @@ struct PlaneMasks {
     static constexpr ByteMask fill[3] = {ChannelFill(channel, 0), ChannelFill(channel, 1), ChannelFill(channel, 2)};
 };
 
-inline __m128i Mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.byte)); }
-
 template <int channel>
 inline __m128i Gather(const __m128i in[3]) {
     using M = PlaneMasks<channel>;
@@ -89,13 +101,16 @@ inline void Scatter(__m128i plane, __m128i out[3]) {
     }
 }
 
-// ---- Light modes: every output byte is one byte of the same pixel, or 255 ----
-
-// The channel a light mode copies into output channel `channel`; -1 for 255.
-constexpr int LightSource(ExtractMode mode, int channel) {
-    const int kept = mode == Red ? 2 : mode == Green ? 1 : 0;
-    return channel == kept ? -1 : kept;
+// The three planes back into the group's 48 bytes; a plane marked full is all 255.
+template <bool blueFull, bool greenFull, bool redFull>
+inline void Join(__m128i blue, __m128i green, __m128i red, __m128i out[3]) {
+    out[0] = out[1] = out[2] = _mm_setzero_si128();
+    Scatter<0, blueFull>(blue, out);
+    Scatter<1, greenFull>(green, out);
+    Scatter<2, redFull>(red, out);
 }
+
+// ---- Light modes: every output byte is one byte of the same pixel, or 255 ----
 
 // Output register `part` is built from two byte windows of the group:
 // `low` = bytes 16 * part - 2 .. + 13 and `high` = bytes 16 * part + 2 .. + 17.
@@ -148,6 +163,137 @@ inline void LightGroup(uint8_t* bytes) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out);
     }
 }
+
+#else
+// SSE2 alone has no byte shuffle: pixels are moved between their 3-byte form
+// and 32-bit slots (blue, green, red, 0) with masks and whole-register shifts,
+// and planes are taken from the slots with 32-bit shifts and packs.
+
+// 0xFF on the bytes [from, from + 3) of each of the four pixels, `stride` apart.
+constexpr ByteMask PixelBytes(int pixel, int stride) {
+    ByteMask mask{};
+    for (int i = 0; i < 3; ++i) mask.byte[stride * pixel + i] = 0xFF;
+    return mask;
+}
+
+struct SlotMasks {
+    static constexpr ByteMask packed[4] = {PixelBytes(0, 3), PixelBytes(1, 3), PixelBytes(2, 3), PixelBytes(3, 3)};
+    static constexpr ByteMask slot[4] = {PixelBytes(0, 4), PixelBytes(1, 4), PixelBytes(2, 4), PixelBytes(3, 4)};
+};
+
+// Four packed pixels (the low 12 bytes) into four 32-bit slots.
+inline __m128i Spread(__m128i packed) {
+    using M = SlotMasks;
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(packed, Mask(M::packed[0])),
+                                     _mm_slli_si128(_mm_and_si128(packed, Mask(M::packed[1])), 1)),
+                        _mm_or_si128(_mm_slli_si128(_mm_and_si128(packed, Mask(M::packed[2])), 2),
+                                     _mm_slli_si128(_mm_and_si128(packed, Mask(M::packed[3])), 3)));
+}
+
+// The inverse: four slots into four packed pixels in the low 12 bytes, the rest 0.
+inline __m128i Compact(__m128i slots) {
+    using M = SlotMasks;
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(slots, Mask(M::slot[0])),
+                                     _mm_srli_si128(_mm_and_si128(slots, Mask(M::slot[1])), 1)),
+                        _mm_or_si128(_mm_srli_si128(_mm_and_si128(slots, Mask(M::slot[2])), 2),
+                                     _mm_srli_si128(_mm_and_si128(slots, Mask(M::slot[3])), 3)));
+}
+
+template <int channel>
+inline __m128i Gather(const __m128i in[3]) {
+    const __m128i packed[4] = {in[0], _mm_or_si128(_mm_srli_si128(in[0], 12), _mm_slli_si128(in[1], 4)),
+                               _mm_or_si128(_mm_srli_si128(in[1], 8), _mm_slli_si128(in[2], 8)),
+                               _mm_srli_si128(in[2], 4)};
+    const __m128i low = _mm_set1_epi32(0xFF);
+    __m128i lanes[4];
+    for (int k = 0; k < 4; ++k) lanes[k] = _mm_and_si128(_mm_srli_epi32(Spread(packed[k]), 8 * channel), low);
+    return _mm_packus_epi16(_mm_packs_epi32(lanes[0], lanes[1]), _mm_packs_epi32(lanes[2], lanes[3]));
+}
+
+template <bool blueFull, bool greenFull, bool redFull>
+inline void Join(__m128i blue, __m128i green, __m128i red, __m128i out[3]) {
+    const __m128i full = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+    if (blueFull) blue = full;
+    if (greenFull) green = full;
+    if (redFull) red = full;
+    const __m128i blueGreen[2] = {_mm_unpacklo_epi8(blue, green), _mm_unpackhi_epi8(blue, green)};
+    const __m128i redZero[2] = {_mm_unpacklo_epi8(red, zero), _mm_unpackhi_epi8(red, zero)};
+    const __m128i packed[4] = {Compact(_mm_unpacklo_epi16(blueGreen[0], redZero[0])),
+                               Compact(_mm_unpackhi_epi16(blueGreen[0], redZero[0])),
+                               Compact(_mm_unpacklo_epi16(blueGreen[1], redZero[1])),
+                               Compact(_mm_unpackhi_epi16(blueGreen[1], redZero[1]))};
+    out[0] = _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12));
+    out[1] = _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8));
+    out[2] = _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4));
+}
+
+// Light modes: each output byte is 255 or a byte of its own pixel, 1 or 2
+// bytes away. Output register `part` takes, for each distance d, the group's
+// bytes shifted by d under a mask of the bytes that lie that far from their source.
+struct LightShiftMasks {
+    ByteMask shifted[3][4], fill[3];  // distances -2, -1, 1, 2
+};
+
+constexpr int kDistances[4] = {-2, -1, 1, 2};
+
+constexpr LightShiftMasks MakeLightShiftMasks(ExtractMode mode) {
+    LightShiftMasks masks{};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = 0; i < 16; ++i) {
+            const int at = 16 * part + i;
+            const int source = LightSource(mode, at % 3);
+            if (source < 0) {
+                masks.fill[part].byte[i] = 0xFF;
+                continue;
+            }
+            const int distance = source - at % 3;
+            for (int d = 0; d < 4; ++d) {
+                if (kDistances[d] == distance) masks.shifted[part][d].byte[i] = 0xFF;
+            }
+        }
+    }
+    return masks;
+}
+
+template <ExtractMode mode>
+struct LightShiftTable {
+    static constexpr LightShiftMasks masks = MakeLightShiftMasks(mode);
+};
+
+// Bytes 16 * part + distance .. + 15 of the group (0 outside it).
+template <int distance>
+inline __m128i Window(const __m128i in[3], int part) {
+    if constexpr (distance > 0) {
+        const __m128i next = part < 2 ? _mm_slli_si128(in[part + 1], 16 - distance) : _mm_setzero_si128();
+        return _mm_or_si128(_mm_srli_si128(in[part], distance), next);
+    } else {
+        const __m128i previous = part > 0 ? _mm_srli_si128(in[part - 1], 16 + distance) : _mm_setzero_si128();
+        return _mm_or_si128(_mm_slli_si128(in[part], -distance), previous);
+    }
+}
+
+template <ExtractMode mode, int d>
+inline __m128i Shifted(const __m128i in[3], int part) {
+    return _mm_and_si128(Window<kDistances[d]>(in, part), Mask(LightShiftTable<mode>::masks.shifted[part][d]));
+}
+
+template <ExtractMode mode>
+inline void LightGroup(uint8_t* bytes) {
+    const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32))};
+    constexpr int kept = mode == Red ? 2 : mode == Green ? 1 : 0;
+    for (int part = 0; part < 3; ++part) {
+        __m128i out = Mask(LightShiftTable<mode>::masks.fill[part]);
+        // Only the distances this mode uses: from the kept channel to the other two.
+        if constexpr (kept >= 2) out = _mm_or_si128(out, Shifted<mode, 3>(in, part));
+        if constexpr (kept >= 1) out = _mm_or_si128(out, Shifted<mode, 2>(in, part));
+        if constexpr (kept <= 1) out = _mm_or_si128(out, Shifted<mode, 1>(in, part));
+        if constexpr (kept == 0) out = _mm_or_si128(out, Shifted<mode, 0>(in, part));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out);
+    }
+}
+#endif
 
 // ---- Ink modes: arithmetic on unsigned 16-bit lanes ----
 
@@ -232,8 +378,8 @@ inline void InkGroups(uint8_t* bytes) {
     for (int group = 0; group < kGroups; ++group) {
         for (int part = 0; part < 3; ++part) {
             in[group][part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 48 * group + 16 * part));
-            out[group][part] = _mm_setzero_si128();
         }
+        green[group] = blue[group] = _mm_setzero_si128();
         red[group] = Gather<2>(in[group]);
         if constexpr (mode != Cyan) green[group] = Gather<1>(in[group]);
         if constexpr (mode == Yellow) blue[group] = Gather<0>(in[group]);
@@ -249,9 +395,7 @@ inline void InkGroups(uint8_t* bytes) {
         O::Narrow(Ink::YellowBlue(O::Widen(red), O::Widen(green), O::Widen(blue)), blue);
     }
     for (int group = 0; group < kGroups; ++group) {
-        Scatter<0, mode != Magenta && mode != Yellow>(blue[group], out[group]);
-        Scatter<1, mode == Yellow>(green[group], out[group]);
-        Scatter<2, mode != Cyan>(red[group], out[group]);
+        Join<mode == Cyan, mode == Yellow, mode != Cyan>(blue[group], green[group], red[group], out[group]);
         for (int part = 0; part < 3; ++part) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 48 * group + 16 * part), out[group][part]);
         }

@@ -9,8 +9,10 @@
 #include "extract/extract_mode.h"
 
 #if QUARVELTON_X86_KERNELS
+void ExtractPixelsSse2(ExtractMode mode, uint8_t* pixels, size_t count);
 void ExtractPixelsSsse3(ExtractMode mode, uint8_t* pixels, size_t count);
 void ExtractPixelsAvx2(ExtractMode mode, uint8_t* pixels, size_t count);
+void ExtractPixelsAvx512(ExtractMode mode, uint8_t* pixels, size_t count);
 #endif
 
 #endif

@@ -1,6 +1,9 @@
 // Every kernel against the reference, run natively and in the 32-bit build.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <string>
 #include <vector>
 
 #include "extract/extract_pixels.h"
@@ -13,20 +16,36 @@
 
 namespace {
 
+// The kernels this CPU runs; the others are named, with what they need, so a
+// run on any x86 machine says what it did not test.
+std::vector<PixelKernel> KernelsHere() {
+    std::vector<PixelKernel> kernels;
+    for (PixelKernel kernel : kAllPixelKernels) {
+        if (PixelKernelSupported(kernel)) {
+            kernels.push_back(kernel);
+        } else {
+            printf("%s kernel skipped: CPU lacks %s\n", PixelKernelName(kernel), PixelKernelNeeds(kernel));
+        }
+    }
+    return kernels;
+}
+
 TEST(PixelKernels, ThePassUsesTheMostCapableSupportedKernel) {
     PixelKernel best = PixelKernel::Scalar;
-    for (PixelKernel kernel : {PixelKernel::Ssse3, PixelKernel::Avx2}) {
+    for (PixelKernel kernel : {PixelKernel::Sse2, PixelKernel::Ssse3, PixelKernel::Avx2, PixelKernel::Avx512}) {
         if (PixelKernelSupported(kernel)) best = kernel;
     }
     EXPECT_EQ(PixelKernelName(BestPixelKernel()), std::string(PixelKernelName(best)));
 }
 
 TEST(PixelKernels, EveryKernelMatchesTheReferenceOnEveryColour) {
+    const std::vector<PixelKernel> kernels = KernelsHere();
     for (int mode = Red; mode <= Yellow; ++mode) {
         std::vector<uint8_t> expected = AllColours();
         ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
-        for (PixelKernel kernel : kAllPixelKernels) {
-            if (kernel == PixelKernel::Scalar || !PixelKernelSupported(kernel)) continue;
+        for (PixelKernel kernel : kernels) {
+            if (kernel == PixelKernel::Scalar) continue;
+            printf("%s kernel, mode %s: all colours\n", PixelKernelName(kernel), kModes[mode].name);
             std::vector<uint8_t> image = AllColours();
             for (size_t row = 0; row < 4096; ++row) {
                 ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), image.data() + row * 3 * 4096, 4096);
@@ -54,8 +73,7 @@ TEST(PixelKernels, ThePassMatchesTheReferenceOnEveryColour) {
 
 TEST(PixelKernels, RowsOfAnyLengthStayWithinTheirBytes) {
     // Lengths around the 16-pixel groups, each followed by guard bytes.
-    for (PixelKernel kernel : kAllPixelKernels) {
-        if (!PixelKernelSupported(kernel)) continue;
+    for (PixelKernel kernel : KernelsHere()) {
         for (int mode = Red; mode <= Yellow; ++mode) {
             for (size_t count = 0; count <= 50; ++count) {
                 std::vector<uint8_t> bytes(3 * count + 64);
@@ -82,8 +100,7 @@ void RunKernel(void* run) {
 }
 
 TEST(PixelKernels, KernelsRunOnAFourByteAlignedStack) {
-    for (PixelKernel kernel : kAllPixelKernels) {
-        if (!PixelKernelSupported(kernel)) continue;
+    for (PixelKernel kernel : KernelsHere()) {
         for (int mode = Red; mode <= Yellow; ++mode) {
             std::vector<uint8_t> bytes(AllColours().begin(), AllColours().begin() + 3 * 4096);
             std::vector<uint8_t> expected = bytes;

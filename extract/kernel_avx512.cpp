@@ -1,0 +1,69 @@
+// The vector kernel for AVX-512BW: thirty-two 16-bit lanes a register, two
+// registers (64 pixels) a step for the ink arithmetic; the light modes and
+// the byte moves are the SSSE3 kernel's. Built with -mavx512bw; run only where
+// the CPU has it and the OS saves the ZMM registers.
+#include <immintrin.h>
+
+#include "extract/kernel_vector.h"
+#include "extract/x86_kernels.h"
+
+namespace {
+
+struct Lanes64 {
+    __m512i a, b;  // pixels 0..31 and 32..63
+};
+
+#define EACH2(op) {op(x.a, y.a), op(x.b, y.b)}
+#define EACH1(op, n) {op(x.a, n), op(x.b, n)}
+
+// All ones in the lanes a comparison mask marks, as the other kernels give.
+inline __m512i GreaterThanLanes(__m512i x, __m512i y) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(x, y)); }
+
+inline __m512i WidenPair(__m128i low, __m128i high) {
+    return _mm512_cvtepu8_epi16(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+}
+
+inline void NarrowPair(__m512i x, __m128i* low, __m128i* high) {
+    // The zero-masked form: the plain one starts from an undefined register,
+    // which gcc 12 warns of.
+    const __m256i bytes = _mm512_maskz_cvtusepi16_epi8(~__mmask32{0}, x);
+    *low = _mm256_castsi256_si128(bytes);
+    *high = _mm256_extracti128_si256(bytes, 1);
+}
+
+template <>
+struct VectorOps<Lanes64> {
+    using V = Lanes64;
+    static constexpr int kGroups = 4;
+    static V Set(uint16_t value) {
+        const __m512i lanes = _mm512_set1_epi16(static_cast<short>(value));
+        return {lanes, lanes};
+    }
+    static V Add(V x, V y) { return EACH2(_mm512_add_epi16); }
+    static V Sub(V x, V y) { return EACH2(_mm512_sub_epi16); }
+    static V MulLo(V x, V y) { return EACH2(_mm512_mullo_epi16); }
+    static V MulHi(V x, V y) { return EACH2(_mm512_mulhi_epu16); }
+    static V Or(V x, V y) { return EACH2(_mm512_or_si512); }
+    static V And(V x, V y) { return EACH2(_mm512_and_si512); }
+    static V Min(V x, V y) { return EACH2(_mm512_min_epi16); }
+    static V GreaterThan(V x, V y) { return EACH2(GreaterThanLanes); }
+    static V SignMask(V x) { return EACH1(_mm512_srai_epi16, 15); }
+    template <int n>
+    static V ShiftRight(V x) { return EACH1(_mm512_srli_epi16, n); }
+    template <int n>
+    static V ShiftLeft(V x) { return EACH1(_mm512_slli_epi16, n); }
+    static V Widen(const __m128i bytes[4]) { return {WidenPair(bytes[0], bytes[1]), WidenPair(bytes[2], bytes[3])}; }
+    static void Narrow(V x, __m128i bytes[4]) {
+        NarrowPair(x.a, &bytes[0], &bytes[1]);
+        NarrowPair(x.b, &bytes[2], &bytes[3]);
+    }
+};
+
+#undef EACH1
+#undef EACH2
+
+}  // namespace
+
+void ExtractPixelsAvx512(ExtractMode mode, uint8_t* pixels, size_t count) {
+    RunVectorKernel<Lanes64>(mode, pixels, count);
+}
