@@ -1,6 +1,8 @@
-// What both benchmarks share: a 4096 x 1024 image of random pixels, host row
-// routines that copy rows between it and the row buffer, and the timing of a
-// pass against one memcpy of the same rows.
+// What both benchmarks share: an 8192 x 4096 image of random pixels (96 MiB,
+// more than any cache here, as a 24-megapixel photograph's 72 MiB is), host
+// row routines that copy rows between it and the row buffer, and the timing
+// of a pass against one memcpy of the whole image, which then comes from
+// memory as the pass's rows do.
 //
 // Each round times the memcpy, the host's row copies alone and the pass, back
 // to back. The copy is bound by memory and the pass mostly by the CPU, so on a
@@ -15,7 +17,11 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <string>
 #include <vector>
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "extract/extract_mode.h"
 #include "plugin/filter_pass.h"
@@ -23,7 +29,7 @@
 
 namespace bench {
 
-constexpr int32_t kWidth = 4096, kHeight = 1024;
+constexpr int32_t kWidth = 8192, kHeight = 4096;
 constexpr size_t kRowBytes = 3 * kWidth;
 
 inline std::vector<uint8_t> Source, Result, Buffer;
@@ -31,10 +37,32 @@ inline std::vector<uint8_t> Source, Result, Buffer;
 inline void MakeImage() {
     if (!Source.empty()) return;
     Source.resize(kRowBytes * kHeight);
-    Result.resize(kRowBytes * kHeight);
+    Result.assign(kRowBytes * kHeight, 0);  // touched once, so no round pays for its first use
     Buffer.resize(kRowBytes + kRowBufferSpareBytes);
     std::mt19937 random(20261220);
-    for (uint8_t& byte : Source) byte = static_cast<uint8_t>(random());
+    for (size_t i = 0; i < Source.size(); i += 4) {
+        const uint32_t bits = random();
+        memcpy(Source.data() + i, &bits, std::min<size_t>(4, Source.size() - i));
+    }
+}
+
+// The CPU's own name for itself, for the figures.
+inline std::string CpuName() {
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned words[12] = {};
+    if (__get_cpuid_max(0x80000000, nullptr) >= 0x80000004) {
+        for (unsigned leaf = 0; leaf < 3; ++leaf) {
+            __get_cpuid(0x80000002 + leaf, &words[4 * leaf], &words[4 * leaf + 1], &words[4 * leaf + 2],
+                        &words[4 * leaf + 3]);
+        }
+    }
+    std::string name(reinterpret_cast<const char*>(words), sizeof words);
+    name = name.c_str();
+    name.erase(0, name.find_first_not_of(' '));
+    return name.empty() ? "an x86 CPU" : name;
+#else
+    return "this CPU";
+#endif
 }
 
 inline int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t, int32_t, void* buffer, int32_t) {
@@ -47,11 +75,7 @@ inline int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t, int32_t, void* buffe
     return 0;
 }
 
-inline void CopyRows() {
-    for (int32_t row = 0; row < kHeight; ++row) {
-        memcpy(Result.data() + row * kRowBytes, Source.data() + row * kRowBytes, kRowBytes);
-    }
-}
+inline void CopyImage() { memcpy(Result.data(), Source.data(), Source.size()); }
 
 inline void HostRowsOnly() {
     for (int32_t row = 0; row < kHeight; ++row) {
@@ -74,15 +98,18 @@ struct VersusCopy {
     // One round; returns the pass's time.
     template <typename F>
     double Round(F runPass) {
-        copy = std::min(copy, Seconds(CopyRows));
+        copy = std::min(copy, Seconds(CopyImage));
         host = std::min(host, Seconds(HostRowsOnly));
         const double seconds = Seconds(runPass);
         pass = std::min(pass, seconds);
         return seconds;
     }
 
-    // The pass net of the host's copies, as a ratio to the copy.
+    // The pass net of the host's copies, as a ratio to one memcpy of the image.
     double Ratio() const { return (pass - host) / copy; }
+    // The same, as a ratio to the host's row copies: what the pass adds to them.
+    double RatioToHost() const { return (pass - host) / host; }
+    double PixelsPerSecond() const { return static_cast<double>(kWidth) * kHeight / pass; }
 };
 
 }  // namespace bench

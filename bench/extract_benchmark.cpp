@@ -1,7 +1,8 @@
 // Times the pass against the floor of a pass that touches every byte: one
-// memcpy of the same row bytes (see bench_rows.h). Reported per mode and
-// kernel: pixels per second of the pass, and "x_copy", the pass's time net of
-// the host's row copies as a ratio to the memcpy.
+// memcpy of the image (see bench_rows.h). Reported per mode and kernel:
+// pixels per second of the pass, "x_copy", the pass's time net of the host's
+// row copies as a ratio to the memcpy, and "x_host", the same net time as a
+// ratio to the host's row copies.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,6 +32,7 @@ void TimeAgainstCopy(benchmark::State& state, F pass) {
     state.counters["pixels/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
     state.counters["x_copy"] = timing.Ratio();
+    state.counters["x_host"] = timing.RatioToHost();
 }
 
 void BM_ExtractRows(benchmark::State& state) {
@@ -44,7 +46,7 @@ void BM_Kernel(benchmark::State& state) {
     const auto kernel = static_cast<PixelKernel>(state.range(0));
     const auto mode = static_cast<ExtractMode>(state.range(1));
     if (!PixelKernelSupported(kernel)) {
-        state.SkipWithError("not supported by this CPU");
+        state.SkipWithError((std::string("skipped: CPU lacks ") + PixelKernelNeeds(kernel)).c_str());
         return;
     }
     state.SetLabel(std::string(kModes[mode].name) + ", " + PixelKernelName(kernel));
@@ -57,9 +59,20 @@ void BM_Kernel(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_ExtractRows)->DenseRange(Red, Yellow)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Kernel)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractRows)->DenseRange(0, kModeCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kernel)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kAllPixelKernels)) - 1, 1),
+                   benchmark::CreateDenseRange(0, kModeCount - 1, 1)})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("cpu", CpuName());
+    benchmark::AddCustomContext("image", std::to_string(kWidth) + " x " + std::to_string(kHeight) + " random pixels");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

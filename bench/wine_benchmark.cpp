@@ -1,7 +1,7 @@
 // Times the built 32-bit module's FilterProc in each mode, as a host runs it,
-// against one memcpy of the same rows in the same process (see bench_rows.h),
-// and then each kernel as built for 32-bit (linked in here) through the same
-// host. Run under Wine:
+// against one memcpy of the image in the same process (see bench_rows.h), and
+// then each kernel as built for 32-bit (linked in here) through the same host.
+// Run under Wine:
 //   wine wine_benchmark.exe [MODULE]
 #include <windows.h>
 #include <stdio.h>
@@ -14,7 +14,7 @@ using namespace bench;
 
 namespace {
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 9;
 
 template <typename F>
 VersusCopy Measure(F pass) {
@@ -23,6 +23,10 @@ VersusCopy Measure(F pass) {
     return timing;
 }
 
+void PrintTiming(const char* mode, const char* kernel, const VersusCopy& timing) {
+    printf("%-8s %-9s %9.1f ms %9.0f %8.2fx %8.2fx\n", mode, kernel, timing.pass * 1e3,
+           timing.PixelsPerSecond() / 1e6, timing.Ratio(), timing.RatioToHost());
+}
 
 }  // namespace
 
@@ -41,8 +45,11 @@ int main(int argc, char** argv) {
     strcat(directory, "quarvelton-benchmark\\");
     CreateDirectoryA(directory, nullptr);
 
-    printf("32-bit module, %d x %d random pixels, kernel %s\n", kWidth, kHeight, PixelKernelName(BestPixelKernel()));
-    printf("%-8s %12s %14s %10s\n", "mode", "FilterProc", "pixels/s", "x copy");
+    printf("32-bit module on %s, %d x %d random pixels (%zu MiB); the module picks %s\n", CpuName().c_str(),
+           kWidth, kHeight, Source.size() >> 20, PixelKernelName(BestPixelKernel()));
+    printf("x copy: the pass net of the host's row copies / one memcpy of the image\n"
+           "x host: the pass net of the host's row copies / the host's row copies\n\n");
+    printf("%-8s %-9s %12s %9s %9s %9s\n", "mode", "", "time", "Mpx/s", "x copy", "x host");
     for (int mode = 0; mode < kModeCount; ++mode) {
         if (SaveSettings(directory, static_cast<ExtractMode>(mode)) != 1) {
             fprintf(stderr, "cannot write the settings file in %s\n", directory);
@@ -50,31 +57,24 @@ int main(int argc, char** argv) {
         }
         ImageSize size{kWidth, kHeight};
         RowProc getRow = GetRow, putRow = PutRow;
-        const VersusCopy timing = Measure([&] { proc(0, &size, &putRow, &getRow, directory); });
-        printf("%-8s %9.2f ms %12.0fM %9.2fx\n", kModes[mode].name, timing.pass * 1e3,
-               kWidth * kHeight / timing.pass / 1e6, timing.Ratio());
+        PrintTiming(kModes[mode].name, "FilterProc", Measure([&] { proc(0, &size, &putRow, &getRow, directory); }));
     }
 
-    printf("\nEach 32-bit kernel through the same host, x copy:\n%-8s", "mode");
-    for (PixelKernel kernel : kAllPixelKernels) printf(" %9s", PixelKernelName(kernel));
-    printf("\n");
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        printf("%-8s", kModes[mode].name);
-        for (PixelKernel kernel : kAllPixelKernels) {
-            if (!PixelKernelSupported(kernel)) {
-                printf(" %9s", "-");
-                continue;
-            }
-            const VersusCopy timing = Measure([&] {
-                for (int32_t row = 0; row < kHeight; ++row) {
-                    GetRow(row, 0, kWidth - 1, Buffer.data(), -1);
-                    ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), Buffer.data(), kWidth);
-                    PutRow(row, 0, kWidth - 1, Buffer.data(), -1);
-                }
-            });
-            printf(" %8.2fx", timing.Ratio());
+    printf("\nEach 32-bit kernel through the same host:\n");
+    for (PixelKernel kernel : kAllPixelKernels) {
+        if (!PixelKernelSupported(kernel)) {
+            printf("%-8s %-9s skipped: CPU lacks %s\n", "", PixelKernelName(kernel), PixelKernelNeeds(kernel));
+            continue;
         }
-        printf("\n");
+        for (int mode = 0; mode < kModeCount; ++mode) {
+            PrintTiming(kModes[mode].name, PixelKernelName(kernel), Measure([&] {
+                            for (int32_t row = 0; row < kHeight; ++row) {
+                                GetRow(row, 0, kWidth - 1, Buffer.data(), -1);
+                                ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), Buffer.data(), kWidth);
+                                PutRow(row, 0, kWidth - 1, Buffer.data(), -1);
+                            }
+                        }));
+        }
     }
     return 0;
 }
