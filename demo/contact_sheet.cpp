@@ -9,7 +9,7 @@
 
 #include <stb_easy_font.h>
 
-#include "host/image_file.h"
+#include "demo/image_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/image_file.h"
+#include "demo/image_file.h"
 
 namespace {
 

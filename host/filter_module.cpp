@@ -1,33 +1,25 @@
 #include "host/filter_module.h"
 
+#include "host/paths.h"
+#include "host/text.h"
+
 namespace {
 
-std::string SystemMessage(DWORD code) {
-    char text[512] = {};
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                        sizeof text, nullptr)) {
-        return "error " + std::to_string(code);
-    }
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message;
-}
-
 template <typename Fn>
-bool Bind(HMODULE handle, const char* name, const std::string& path, Fn* entry, std::string* error) {
+bool Bind(HMODULE handle, const char* name, const std::wstring& path, Fn* entry, std::wstring* error) {
     *entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
-    if (*entry == nullptr) *error = "module " + path + " has no " + name + " export";
+    if (*entry == nullptr) *error = L"module " + path + L" has no " + Widen(name, CP_ACP) + L" export";
     return *entry != nullptr;
 }
 
 }  // namespace
 
-bool LoadFilterModule(const std::string& path, bool needsOption, FilterModule* module, std::string* error) {
-    module->handle = LoadLibraryA(path.c_str());
+bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, std::wstring* error) {
+    // A bare name is looked up where Windows looks for DLLs; a path is taken as it is, at any length.
+    const bool bare = path.find_first_of(L"\\/") == std::wstring::npos;
+    module->handle = LoadLibraryW((bare ? path : LongPath(path)).c_str());
     if (module->handle == nullptr) {
-        *error = "cannot load module " + path + ": " + SystemMessage(GetLastError());
+        *error = L"cannot load module " + path + L": " + SystemMessage(GetLastError(), {path});
         return false;
     }
     return Bind(module->handle, "FilterGetTitle", path, &module->getTitle, error) &&
@@ -37,11 +29,11 @@ bool LoadFilterModule(const std::string& path, bool needsOption, FilterModule* m
 
 FilterTitle GetFilterTitle(const FilterModule& module) {
     // The contract promises at least 7 bytes; a larger, terminated buffer
-    // keeps a misbehaving module from running off its end when printed.
+    // keeps a misbehaving module from running off its end.
     char buffer[256] = {};
     FilterTitle title;
     module.getTitle(0, buffer, &title.a, &title.b);
     buffer[sizeof buffer - 1] = '\0';
-    title.text = buffer;
+    title.bytes = buffer;
     return title;
 }

@@ -18,11 +18,11 @@ struct FilterModule {
 
 // Loads the module and binds the entries that `needsOption` asks for. On
 // failure, false and one line in *error.
-bool LoadFilterModule(const std::string& path, bool needsOption, FilterModule* module, std::string* error);
+bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, std::wstring* error);
 
-// The title's code page 932 bytes and the two values reported with it.
+// The title's code page 932 bytes (without the terminator) and the two values reported with it.
 struct FilterTitle {
-    std::string text;
+    std::string bytes;
     int32_t a = 0, b = 0;
 };
 FilterTitle GetFilterTitle(const FilterModule& module);

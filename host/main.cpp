@@ -1,53 +1,86 @@
 // quarvelton-host: a small host for the filter module. It speaks the module's
 // host contract and nothing more: title, options dialog, row-by-row run.
-//
-//   quarvelton-host run IN OUT [--module DLL] [--dir DIR] [--mode NAME|0-5]
-//   quarvelton-host options [--module DLL] [--dir DIR]
-//   quarvelton-host title [--module DLL]
+// See Usage below, or run it with --help.
 #include <windows.h>
+#include <shellapi.h>
 #include <stdio.h>
-#include <stdlib.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "extract/extract_mode.h"
-#include "host/console.h"
 #include "host/filter_module.h"
-#include "host/image_file.h"
+#include "host/paths.h"
 #include "host/row_transfer.h"
+#include "host/settings_directory.h"
+#include "host/text.h"
+#include "host/wic_image.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: quarvelton-host run IN OUT [--module DLL] [--dir DIR] [--mode red|green|blue|cyan|magenta|yellow|0-5]\n"
-    "       quarvelton-host options [--module DLL] [--dir DIR]\n"
-    "       quarvelton-host title [--module DLL]\n";
+constexpr int kAllModes = -2, kSavedMode = -1;
+
+const wchar_t kUsage[] =
+    L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL]\n"
+    L"       quarvelton-host run IN... --out-dir DIR [--mode MODE] [--dir DIR] [--module DLL]\n"
+    L"       quarvelton-host options [--dir DIR] [--module DLL]\n"
+    L"       quarvelton-host title [--raw] [--module DLL]\n"
+    L"       quarvelton-host --help\n";
+
+const wchar_t kHelp[] =
+    L"\n"
+    L"run        filters IN into OUT, or each IN into DIR, with the module.\n"
+    L"options    opens the module's options dialog, which saves the mode chosen with OK.\n"
+    L"title      prints the module's title; --raw prints its code page 932 bytes as they are.\n"
+    L"\n"
+    L"MODE, for this run only (the saved choice is left alone):\n"
+    L"  red      the red light, as a monochrome image toned in red\n"
+    L"  green    the green light, toned in green\n"
+    L"  blue     the blue light, toned in blue\n"
+    L"  cyan     the cyan ink alone, printed on white (full cyan prints sky blue)\n"
+    L"  magenta  the magenta ink alone, printed on white (full magenta prints pink)\n"
+    L"  yellow   the yellow ink alone, printed on white\n"
+    L"  0-5      the same, by number\n"
+    L"  all      all six, into NAME.red.EXT ... NAME.yellow.EXT\n"
+    L"Without --mode a run uses the mode saved by the options dialog (red when none is).\n"
+    L"\n"
+    L"--out-dir DIR  writes each IN to DIR as NAME.EXT: the input's format where it can be\n"
+    L"               written, PNG otherwise. A file that fails is reported and the others go on.\n"
+    L"--dir DIR      the settings directory the module keeps its mode in\n"
+    L"               (default: quarvelton-settings beside this program).\n"
+    L"--module DLL   the filter module (default: quarvelton.dll beside this program).\n"
+    L"\n"
+    L"Reads PNG, BMP, JPEG, TIFF and GIF; writes PNG, BMP, TIFF and JPEG (.png, .bmp,\n"
+    L".tif or .tiff, .jpg or .jpeg; JPEG loses detail). Transparency is kept where the\n"
+    L"output format holds it. Images with 16 bits a channel are converted to 8; EXIF\n"
+    L"orientation is kept as stored, not applied. OUT is written under a temporary\n"
+    L"name and renamed when complete: a failed run leaves OUT as it was.\n";
 
 struct Options {
-    std::string command;
-    std::vector<std::string> files;
-    std::string module;
-    std::string directory;
-    int mode = -1;  // none given
+    std::wstring command;
+    std::vector<std::wstring> files;
+    std::wstring module, directory, outDirectory;
+    int mode = kSavedMode;
+    bool raw = false, help = false;
 };
 
-int Fail(const std::string& message) {
-    PrintError("quarvelton-host: " + message + "\n");
-    return 1;
+void Fail(const std::wstring& message) { PrintError(L"quarvelton-host: " + message + L"\n"); }
+
+std::wstring HostDirectory() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-std::string HostDirectory() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string directory(path, length);
-    return directory.substr(0, directory.find_last_of("\\/") + 1);
-}
-
-bool ParseMode(const std::string& text, int* mode) {
+bool ParseMode(const std::wstring& text, int* mode) {
+    if (text == L"all") {
+        *mode = kAllModes;
+        return true;
+    }
     for (const ModeInfo& info : kModes) {
-        if (text == info.name || text == std::to_string(info.mode)) {
+        if (text == Widen(info.name, CP_ACP) || text == std::to_wstring(info.mode)) {
             *mode = info.mode;
             return true;
         }
@@ -55,136 +88,322 @@ bool ParseMode(const std::string& text, int* mode) {
     return false;
 }
 
-bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
-    if (argc < 2) {
-        *error = "no command";
+bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options, std::wstring* error) {
+    if (arguments.empty()) {
+        *error = L"no command";
         return false;
     }
-    options->command = argv[1];
-    for (int i = 2; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool takesValue = argument == "--module" || argument == "--dir" || argument == "--mode";
-        if (takesValue && i + 1 == argc) {
-            *error = argument + " needs a value";
+    options->command = arguments[0];
+    if (options->command == L"--help" || options->command == L"-h" || options->command == L"help") {
+        options->help = true;
+        return true;
+    }
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring& argument = arguments[i];
+        if (argument == L"--help" || argument == L"-h") {
+            options->help = true;
+            return true;
+        }
+        const bool takesValue =
+            argument == L"--module" || argument == L"--dir" || argument == L"--mode" || argument == L"--out-dir";
+        if (takesValue && i + 1 == arguments.size()) {
+            *error = argument + L" needs a value";
             return false;
         }
-        if (argument == "--module") {
-            options->module = argv[++i];
-        } else if (argument == "--dir") {
-            options->directory = argv[++i];
-        } else if (argument == "--mode") {
-            if (!ParseMode(argv[++i], &options->mode)) {
-                *error = std::string("unknown mode ") + argv[i];
+        if (argument == L"--module") {
+            options->module = arguments[++i];
+        } else if (argument == L"--dir") {
+            options->directory = arguments[++i];
+        } else if (argument == L"--out-dir") {
+            options->outDirectory = arguments[++i];
+        } else if (argument == L"--mode") {
+            if (!ParseMode(arguments[++i], &options->mode)) {
+                *error = L"unknown mode " + arguments[i] + L" (see --help)";
                 return false;
             }
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            *error = "unknown option " + argument;
+        } else if (argument == L"--raw") {
+            options->raw = true;
+        } else if (argument.size() > 1 && argument[0] == L'-') {
+            *error = L"unknown option " + argument;
             return false;
         } else {
             options->files.push_back(argument);
         }
     }
-    const size_t wantedFiles = options->command == "run" ? 2 : 0;
-    if (options->command != "run" && options->command != "options" && options->command != "title") {
-        *error = "unknown command " + options->command;
+    const std::wstring& command = options->command;
+    if (command != L"run" && command != L"options" && command != L"title") {
+        *error = L"unknown command " + command;
         return false;
     }
-    if (options->files.size() != wantedFiles) {
-        *error = options->command == "run" ? "run needs IN and OUT" : options->command + " takes no file";
+    if (command == L"run") {
+        if (options->outDirectory.empty() ? options->files.size() != 2 : options->files.empty()) {
+            *error = options->outDirectory.empty() ? L"run needs IN and OUT, or IN... and --out-dir DIR"
+                                                   : L"run needs at least one IN";
+            return false;
+        }
+    } else if (!options->files.empty()) {
+        *error = command + L" takes no file";
         return false;
     }
-    if (options->mode >= 0 && options->command != "run") {
-        *error = "--mode belongs to run";
+    if (options->mode != kSavedMode && command != L"run") {
+        *error = L"--mode belongs to run";
         return false;
     }
-    if (options->module.empty()) options->module = HostDirectory() + "quarvelton.dll";
-    if (options->directory.empty()) options->directory = HostDirectory() + "quarvelton-settings";
-    // The module appends its file name directly: the directory must end in a separator.
-    const char last = options->directory.back();
-    if (last != '\\' && last != '/') options->directory += '\\';
+    if (options->raw && command != L"title") {
+        *error = L"--raw belongs to title";
+        return false;
+    }
+    if (options->module.empty()) options->module = HostDirectory() + L"quarvelton.dll";
+    if (options->directory.empty()) options->directory = HostDirectory() + L"quarvelton-settings";
     return true;
 }
 
-bool EnsureDirectory(const std::string& directory, std::string* error) {
-    if (CreateDirectoryA(directory.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
-    *error = "cannot create the settings directory " + directory;
-    return false;
-}
-
-// Writes the settings file with the module's own code, so a run needs no dialog.
-bool WriteMode(const std::string& directory, int mode, std::string* error) {
-    if (SaveSettings(directory.c_str(), static_cast<ExtractMode>(mode)) == 1) return true;
-    *error = "cannot write the settings file " + directory + kSettingsFileName;
-    return false;
-}
-
-// The mode the settings file now holds, read as the module reads it, for the
-// user after the dialog.
-std::string ModeDescription(const std::string& directory) {
-    if (GetFileAttributesA((directory + kSettingsFileName).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return "red (0, no settings file)";
-    }
-    // A file with no integer gives back the mode in force, whatever it is.
-    const ExtractMode mode = LoadSettings(directory.c_str(), Red);
-    if (mode != LoadSettings(directory.c_str(), Green)) return "unchanged (the settings file holds no number)";
-    return (IsKnownMode(mode) ? kModes[mode].name : "none") + std::string(" (") + std::to_string(mode) + ")";
-}
-
-void PrintTitle(const FilterModule& module) {
+// The title as text, and the two values the module reports with it.
+std::wstring TitleLine(const FilterModule& module) {
     const FilterTitle title = GetFilterTitle(module);
-    PrintOut(title.text, 932);
-    PrintOut(" (" + std::to_string(title.a) + ", " + std::to_string(title.b) + ")\n");
+    return Widen(title.bytes, 932) + L" (" + std::to_wstring(title.a) + L", " + std::to_wstring(title.b) + L")";
+}
+
+// Where a run of `in` in `mode` goes.
+std::wstring OutputPath(const Options& options, const std::wstring& in, int mode) {
+    std::wstring out;
+    if (options.outDirectory.empty()) {
+        out = options.files[1];
+    } else {
+        const size_t slash = in.find_last_of(L"\\/");
+        const std::wstring name = slash == std::wstring::npos ? in : in.substr(slash + 1);
+        const ImageFormat format = OutputFormatOf(name);
+        const size_t dot = name.find_last_of(L'.');
+        const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+        out = options.outDirectory;
+        if (out.back() != L'\\' && out.back() != L'/') out += L'\\';
+        out += stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
+    }
+    if (mode < 0) return out;
+    // Each view of --mode all: NAME.red.EXT and so on.
+    const size_t dot = out.find_last_of(L'.');
+    return out.substr(0, dot) + L"." + Widen(kModes[mode].name, CP_ACP) + out.substr(dot);
+}
+
+struct Session {
+    IWICImagingFactory* factory;
+    const FilterModule& module;
+    bool warnedDeep = false;
+};
+
+// Runs the module over one file into `out`, through a temporary file beside
+// it that is renamed over `out` only when complete. `mode` is the one the
+// settings say, for the report. True on success; the failure is printed.
+bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& out, const SettingsDirectory& settings,
+                ExtractMode mode) {
+    std::wstring error;
+    const ImageFormat format = OutputFormatOf(out);
+    if (format == ImageFormat::Unknown) {
+        Fail(L"unknown output format for " + out + L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
+        return false;
+    }
+    if (SamePath(in, out)) {
+        Fail(L"will not write " + out + L" over its own input");
+        return false;
+    }
+    ImageReader reader;
+    if (!reader.Open(session->factory, LongPath(in), &error)) {
+        Fail(error);
+        return false;
+    }
+    if (reader.deep && !session->warnedDeep) {
+        PrintError(L"quarvelton-host: " + in + L" has more than 8 bits a channel; the filter works on 8\n");
+        session->warnedDeep = true;
+    }
+    ImageWriter writer;
+    std::wstring temporary;
+    for (int attempt = 0; temporary.empty() && attempt < 100; ++attempt) {
+        // OUT.partial, else OUT.partial-1 and on: created new, so never one that is not ours.
+        const std::wstring candidate = out + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt));
+        if (writer.Create(session->factory, LongPath(candidate), format, reader.width, reader.height, reader.alpha,
+                          &error)) {
+            temporary = candidate;
+        } else if (GetFileAttributesW(LongPath(candidate).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            break;  // not a name clash: it cannot be created at all
+        }
+    }
+    if (temporary.empty()) {
+        Fail(error);
+        return false;
+    }
+    if (reader.alpha && !writer.keepsAlpha) {
+        PrintError(L"quarvelton-host: " + out + L": this format keeps no transparency; the alpha channel is dropped\n");
+    }
+    const bool showProgress = reader.height >= 256 && ErrorIsConsole();
+    bool ok = FilterRows(session->module.proc, &reader, &writer, settings.ansi.c_str(), showProgress, &error) &&
+              writer.Finish(&error);
+    writer.Close();
+    reader.Close();
+    if (ok && !MoveFileExW(LongPath(temporary).c_str(), LongPath(out).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = L"cannot write " + out + L": " + SystemMessage(GetLastError(), {out});
+        ok = false;
+    }
+    if (!ok) {
+        DeleteFileW(LongPath(temporary).c_str());
+        Fail(in + L": " + error);
+        return false;
+    }
+    const std::wstring applied =
+        IsKnownMode(mode) ? Widen(kModes[mode].name, CP_ACP) : L"no mode: the settings say " + std::to_wstring(mode);
+    PrintOut(L"wrote " + out + L" (" + applied + L")\n");
+    return true;
 }
 
 int Run(const Options& options) {
-    const std::string& in = options.files[0];
-    const std::string& out = options.files[1];
-    std::string error;
-    if (!CheckOutputFormat(out, &error)) return Fail(error);
+    std::wstring error;
     FilterModule module;
-    if (!LoadFilterModule(options.module, false, &module, &error)) return Fail(error);
-    PrintTitle(module);
-    RgbImage image;
-    if (!ReadImage(in, &image, &error)) return Fail(error);
-    if (!EnsureDirectory(options.directory, &error)) return Fail(error);
-    if (options.mode >= 0 && !WriteMode(options.directory, options.mode, &error)) return Fail(error);
-    const bool showProgress = image.height >= 256 && ErrorIsConsole();
-    if (RunFilterOverImage(module.proc, &image, options.directory.c_str(), showProgress) == 0) {
-        return Fail("the module could not filter " + in + " (FilterProc returned 0)");
+    if (!LoadFilterModule(options.module, false, &module, &error)) {
+        Fail(error);
+        return 1;
     }
-    if (!WriteImage(out, image, &error)) return Fail(error);
-    PrintOut("wrote " + out + "\n");
-    return 0;
+    PrintOut(TitleLine(module) + L"\n");
+    if (!options.outDirectory.empty() && !EnsureDirectory(options.outDirectory, &error)) {
+        Fail(error);
+        return 1;
+    }
+    // --mode gives the module a settings directory of this run's own, so
+    // parallel runs never meet and the saved choice is left alone.
+    SettingsDirectory settings;
+    const bool ownSettings = options.mode != kSavedMode;
+    if (!(ownSettings ? CreatePrivateSettingsDirectory(&settings, &error)
+                      : OpenSettingsDirectory(options.directory, &settings, &error))) {
+        Fail(error);
+        return 1;
+    }
+    IWICImagingFactory* factory = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(&factory));
+    if (FAILED(result)) {
+        Fail(L"cannot start the image codecs: " + ResultMessage(result));
+        if (ownSettings) RemovePrivateSettingsDirectory(settings);
+        return 1;
+    }
+    Session session{factory, module};
+    const std::vector<std::wstring> inputs(options.files.begin(),
+                                           options.files.begin() + (options.outDirectory.empty() ? 1 : options.files.size()));
+    int failures = 0;
+    for (const std::wstring& in : inputs) {
+        std::vector<int> modes;
+        if (options.mode == kAllModes) {
+            for (const ModeInfo& info : kModes) modes.push_back(info.mode);
+        } else {
+            modes.push_back(options.mode);
+        }
+        for (int mode : modes) {
+            ExtractMode applied;
+            if (mode >= 0) {
+                if (SaveSettings(settings.ansi.c_str(), static_cast<ExtractMode>(mode)) != 1) {
+                    Fail(L"cannot write the settings file in " + settings.wide);
+                    ++failures;
+                    continue;
+                }
+                applied = static_cast<ExtractMode>(mode);
+            } else {
+                applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
+            }
+            const std::wstring out = OutputPath(options, in, options.mode == kAllModes ? mode : kSavedMode);
+            if (!ConvertOne(&session, in, out, settings, applied)) ++failures;
+        }
+    }
+    factory->Release();
+    if (ownSettings) RemovePrivateSettingsDirectory(settings);
+    if (failures > 0 && inputs.size() > 1) {
+        Fail(std::to_wstring(failures) + L" of the outputs could not be written");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+// Whether the module's dialog really opened: without a usable display the
+// dialog box call fails, and the module says nothing of it. A dialog that
+// opens gets WM_INITDIALOG.
+int DialogsOpened = 0;
+
+LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_INITDIALOG) ++DialogsOpened;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The mode the settings file now holds, read as the module reads it.
+std::wstring ModeDescription(const SettingsDirectory& settings) {
+    if (GetFileAttributesW((settings.wide + Widen(kSettingsFileName, CP_ACP)).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return L"red (0, no settings file)";
+    }
+    // A file with no integer gives back the mode in force, whatever it is.
+    const ExtractMode mode = LoadSettings(settings.ansi.c_str(), Red);
+    if (mode != LoadSettings(settings.ansi.c_str(), Green)) return L"unchanged (the settings file holds no number)";
+    return (IsKnownMode(mode) ? Widen(kModes[mode].name, CP_ACP) : L"none") + L" (" + std::to_wstring(mode) + L")";
 }
 
 int ShowOptions(const Options& options) {
-    std::string error;
+    std::wstring error;
     FilterModule module;
-    if (!LoadFilterModule(options.module, true, &module, &error)) return Fail(error);
-    if (!EnsureDirectory(options.directory, &error)) return Fail(error);
-    module.option(GetConsoleWindow(), options.directory.c_str());
-    PrintOut("mode: " + ModeDescription(options.directory) + "\n");
+    SettingsDirectory settings;
+    if (!LoadFilterModule(options.module, true, &module, &error) ||
+        !OpenSettingsDirectory(options.directory, &settings, &error)) {
+        Fail(error);
+        return 1;
+    }
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMessages, nullptr, GetCurrentThreadId());
+    module.option(GetConsoleWindow(), settings.ansi.c_str());
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    if (hook != nullptr && DialogsOpened == 0) {
+        Fail(L"the module's dialog could not be shown: no usable display");
+        return 1;
+    }
+    PrintOut(L"mode: " + ModeDescription(settings) + L"\n");
     return 0;
 }
 
 int ShowTitle(const Options& options) {
-    std::string error;
+    std::wstring error;
     FilterModule module;
-    if (!LoadFilterModule(options.module, false, &module, &error)) return Fail(error);
-    PrintTitle(module);
+    if (!LoadFilterModule(options.module, false, &module, &error)) {
+        Fail(error);
+        return 1;
+    }
+    if (options.raw) {
+        const std::string bytes = GetFilterTitle(module).bytes;
+        PrintOutRaw(std::string(bytes.c_str(), bytes.size() + 1));  // with its terminator, as the module gives it
+    } else {
+        PrintOut(TitleLine(module) + L"\n");
+    }
     return 0;
+}
+
+int Main() {
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> arguments;
+    for (int i = 1; argv != nullptr && i < count; ++i) arguments.push_back(argv[i]);
+    LocalFree(argv);
+    Options options;
+    std::wstring error;
+    if (!ParseArguments(arguments, &options, &error)) {
+        PrintError(L"quarvelton-host: " + error + L"\n" + kUsage);
+        return 2;
+    }
+    if (options.help) {
+        PrintOut(std::wstring(kUsage) + kHelp);
+        return 0;
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (options.command == L"run") return Run(options);
+    if (options.command == L"options") return ShowOptions(options);
+    return ShowTitle(options);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Options options;
-    std::string error;
-    if (!ParseArguments(argc, argv, &options, &error)) {
-        PrintError("quarvelton-host: " + error + "\n" + kUsage);
-        return 2;
+int main() {
+    try {
+        return Main();
+    } catch (const std::bad_alloc&) {
+        Fail(L"out of memory");
+        return 1;
     }
-    if (options.command == "run") return Run(options);
-    if (options.command == "options") return ShowOptions(options);
-    return ShowTitle(options);
 }

@@ -2,64 +2,102 @@
 
 #include <string.h>
 
-#include <string>
+#include <vector>
 
-#include "host/console.h"
+#include "host/text.h"
 
 namespace {
 
-// The routines are plain functions, so the image of the run lives here.
-RgbImage* Image = nullptr;
-bool ShowProgress = false;
+// The routines are plain functions, so the run's state lives here.
+struct Transfer {
+    ImageReader* reader = nullptr;
+    ImageWriter* writer = nullptr;
+    std::vector<uint8_t> pixels;  // the row in the file's layout, alpha included
+    int32_t rowsWritten = 0;
+    bool showProgress = false;
+    std::wstring error;  // the first failure
+};
+Transfer Run;
 
 // Columns first..last of the row, clipped to the image; false when empty.
-bool Span(int32_t row, int32_t first, int32_t last, size_t* begin, size_t* count) {
-    if (row < 0 || row >= Image->height || first < 0 || last >= Image->width || first > last) return false;
-    *begin = (static_cast<size_t>(row) * Image->width + first) * 3;
-    *count = static_cast<size_t>(last - first + 1);
+bool Span(int32_t row, int32_t first, int32_t last, int32_t* begin, int32_t* count) {
+    if (row < 0 || row >= Run.reader->height) return false;
+    if (first < 0) first = 0;
+    if (last >= Run.reader->width) last = Run.reader->width - 1;
+    if (first > last) return false;
+    *begin = first;
+    *count = last - first + 1;
     return true;
 }
 
 int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
-    size_t begin, count;
-    if (!Span(row, first, last, &begin, &count)) return 0;
-    const uint8_t* rgb = Image->rgb.data() + begin;
-    uint8_t* bgr = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < count; ++i, rgb += 3, bgr += 3) {
-        bgr[0] = rgb[2];
-        bgr[1] = rgb[1];
-        bgr[2] = rgb[0];
+    int32_t begin, count;
+    if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
+    if (!Run.reader->ReadRow(row, Run.pixels.data(), &Run.error)) return 0;
+    const int step = Run.reader->BytesPerPixel();
+    const uint8_t* from = Run.pixels.data() + static_cast<size_t>(begin) * step;
+    uint8_t* to = static_cast<uint8_t*>(buffer);
+    if (step == 3) {
+        memcpy(to, from, static_cast<size_t>(count) * 3);
+    } else {
+        for (int32_t i = 0; i < count; ++i, from += 4, to += 3) memcpy(to, from, 3);
     }
     return 1;
 }
 
 int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
-    size_t begin, count;
-    if (Span(row, first, last, &begin, &count)) {
-        uint8_t* rgb = Image->rgb.data() + begin;
-        const uint8_t* bgr = static_cast<const uint8_t*>(buffer);
-        for (size_t i = 0; i < count; ++i, rgb += 3, bgr += 3) {
-            rgb[0] = bgr[2];
-            rgb[1] = bgr[1];
-            rgb[2] = bgr[0];
-        }
+    int32_t begin, count;
+    if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
+    if (row != Run.rowsWritten) {
+        Run.error = L"the module handed back row " + std::to_wstring(row) + L" out of order";
+        return 0;
     }
-    const int32_t done = row + 1;
-    if (ShowProgress && (done % 64 == 0 || done == Image->height)) {
-        PrintError("\rrows " + std::to_string(done) + " of " + std::to_string(Image->height) +
-                   (done == Image->height ? "\n" : ""));
+    // Colours from the module; the alpha of the same row, read by GetRow, stays.
+    const int step = Run.reader->BytesPerPixel();
+    const uint8_t* from = static_cast<const uint8_t*>(buffer);
+    uint8_t* to = Run.pixels.data() + static_cast<size_t>(begin) * step;
+    for (int32_t i = 0; i < count; ++i, from += 3, to += step) memcpy(to, from, 3);
+    if (!Run.writer->WriteRow(Run.pixels.data(), &Run.error)) return 0;
+    ++Run.rowsWritten;
+    const int32_t height = Run.reader->height;
+    if (Run.showProgress && (Run.rowsWritten % 64 == 0 || Run.rowsWritten == height)) {
+        PrintError(L"\rreading, filtering and writing: row " + std::to_wstring(Run.rowsWritten) + L" of " +
+                   std::to_wstring(height) + (Run.rowsWritten == height ? L"; finishing the file\n" : L""));
     }
     return 1;
 }
 
 }  // namespace
 
-int32_t RunFilterOverImage(FilterProcFn proc, RgbImage* image, const char* directory, bool showProgress) {
-    Image = image;
-    ShowProgress = showProgress;
-    ImageSize size{image->width, image->height};
+bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, const char* directory,
+                bool showProgress, std::wstring* error) {
+    Run = Transfer{};
+    Run.reader = reader;
+    Run.writer = writer;
+    Run.showProgress = showProgress;
+    Run.pixels.assign(static_cast<size_t>(reader->width) * reader->BytesPerPixel(), 0);
+    ImageSize size{reader->width, reader->height};
     RowProc getRow = GetRow, putRow = PutRow;
     const int32_t result = proc(0, &size, &putRow, &getRow, directory);
-    Image = nullptr;
-    return result;
+    error->clear();
+    if (result == 1 && Run.error.empty() && Run.rowsWritten == 0) {
+        // A mode outside 0..5 leaves the image alone: it is written as it is.
+        for (int32_t row = 0; row < reader->height && error->empty(); ++row) {
+            if (reader->ReadRow(row, Run.pixels.data(), error)) writer->WriteRow(Run.pixels.data(), error);
+        }
+        Run.rowsWritten = error->empty() ? reader->height : 0;
+    }
+    if (!error->empty()) {
+        // A row could not be copied.
+    } else if (!Run.error.empty()) {
+        *error = Run.error;
+    } else if (result == 0) {
+        *error = L"the module could not filter the image (FilterProc returned 0)";
+    } else if (Run.rowsWritten != reader->height) {
+        *error = L"the module handed back " + std::to_wstring(Run.rowsWritten) + L" of " +
+                 std::to_wstring(reader->height) + L" rows";
+    }
+    const bool ok = error->empty();
+    Run = Transfer{};
+    return ok;
 }

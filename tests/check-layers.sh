@@ -24,7 +24,7 @@ report=$(
     check resources 'resources/.*'
     check plugin 'plugin/.*|settings/.*|extract/.*'
     check host 'host/.*|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
-    check demo 'demo/.*|host/image_file\.h'
+    check demo 'demo/.*'
     check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|settings/settings_file\.h'
 )
 if [ -n "$report" ]; then

@@ -1,13 +1,18 @@
 // quarvelton-host.exe run as a user runs it: over real image files, with the
-// real module, and over the ways a run can fail.
+// real module, with any file name, many files and many runs at once, and over
+// the ways a run can fail.
 #include <gtest/gtest.h>
+#define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "extract/extract_mode.h"
 #include "extract/extract_pixels.h"
 #include "resources/control_ids.h"
 #include "tests/common/all_colours.h"
@@ -18,146 +23,344 @@ namespace {
 
 struct HostRun {
     DWORD exitCode = 0;
-    std::string out, err;
+    std::string out, err;  // UTF-8, as the host writes to a file
 };
 
-std::string ReadWholeFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return "";
-    std::string bytes;
-    for (int ch; (ch = fgetc(file)) != EOF;) bytes += static_cast<char>(ch);
-    fclose(file);
+std::wstring Wide(const std::string& utf8) {
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string ReadWholeFile(const std::string& utf8Path) {
+    HANDLE file = CreateFileW(Wide(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
+    CloseHandle(file);
+    bytes.resize(read);
     return bytes;
 }
+
+bool Exists(const std::string& utf8Path) { return GetFileAttributesW(Wide(utf8Path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The file's size, looked up without opening it (an open file could not be
 // replaced); -1 when there is none.
 int64_t SizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
     return (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// Names in `directory` that start with `prefix`: leftovers such as OUT.partial-*.
+std::vector<std::string> FilesStartingWith(const std::string& directory, const std::string& prefix) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(directory + prefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        char name[MAX_PATH * 4];
+        WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+        // The pattern also matches names the prefix only nearly starts ("out.png.*" finds "out.png").
+        if (std::string(name).rfind(prefix, 0) == 0) names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+struct Started {
+    HANDLE process = nullptr, out = nullptr, err = nullptr;
+    std::string outPath, errPath;
+};
 
 class Host : public ::testing::Test {
    protected:
-    // Runs the host to its end; `whileRunning` is called with its process once it has started.
-    HostRun RunHost(const std::string& arguments, const std::function<void(HANDLE)>& whileRunning = {}) {
+    // Starts the host with `arguments` (UTF-8), its output going to files of the test's own.
+    Started Start(const std::string& arguments) {
+        static int runs = 0;
+        ++runs;
+        Started started;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const std::string outPath = work_ + "stdout.txt", errPath = work_ + "stderr.txt";
-        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-        STARTUPINFOA startup{};
+        started.outPath = work_ + "stdout-" + std::to_string(runs) + ".txt";
+        started.errPath = work_ + "stderr-" + std::to_string(runs) + ".txt";
+        started.out = CreateFileA(started.outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+        started.err = CreateFileA(started.errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
+        startup.hStdOutput = started.out;
+        startup.hStdError = started.err;
         PROCESS_INFORMATION process{};
-        std::string commandLine = "\"" + WindowsPathFromEnvironment("QUARVELTON_HOST") + "\" " + arguments;
-        HostRun run;
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        std::wstring commandLine = L"\"" + Wide(WindowsPathFromEnvironment("QUARVELTON_HOST")) + L"\" " + Wide(arguments);
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                            &process)) {
             ADD_FAILURE() << "cannot start the host: error " << GetLastError();
-        } else {
-            if (whileRunning) whileRunning(process.hProcess);
-            WaitForSingleObject(process.hProcess, 60000);
-            GetExitCodeProcess(process.hProcess, &run.exitCode);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
+            return started;
         }
-        CloseHandle(out);
-        CloseHandle(err);
-        run.out = ReadWholeFile(outPath);
-        run.err = ReadWholeFile(errPath);
+        CloseHandle(process.hThread);
+        started.process = process.hProcess;
+        return started;
+    }
+
+    HostRun Finish(Started started) {
+        HostRun run;
+        if (started.process != nullptr) {
+            if (WaitForSingleObject(started.process, 120000) == WAIT_TIMEOUT) {
+                ADD_FAILURE() << "the host did not finish in 2 minutes";
+                TerminateProcess(started.process, 99);
+                WaitForSingleObject(started.process, 10000);
+            }
+            GetExitCodeProcess(started.process, &run.exitCode);
+            CloseHandle(started.process);
+        }
+        CloseHandle(started.out);
+        CloseHandle(started.err);
+        run.out = ReadWholeFile(started.outPath);
+        run.err = ReadWholeFile(started.errPath);
         return run;
     }
 
+    // Runs the host to its end; `whileRunning` is called with its process once it has started.
+    HostRun RunHost(const std::string& arguments, const std::function<void(HANDLE)>& whileRunning = {}) {
+        Started started = Start(arguments);
+        if (whileRunning && started.process != nullptr) whileRunning(started.process);
+        return Finish(started);
+    }
+
     // A small image holding the worked pixels and a spread of other colours.
-    std::vector<uint8_t> SampleRgb(int* width, int* height) {
+    std::vector<uint8_t> SampleRgb(int* width, int* height, int channels = 3) {
         *width = 7;
         *height = 5;
-        std::vector<uint8_t> rgb;
-        for (const WorkedPixel& p : kWorkedPixels) rgb.insert(rgb.end(), {p.in.r, p.in.g, p.in.b});
-        for (uint32_t i = 0; rgb.size() < size_t{3} * *width * *height; ++i) {
+        std::vector<uint8_t> pixels;
+        auto add = [&](uint8_t r, uint8_t g, uint8_t b) {
+            pixels.insert(pixels.end(), {r, g, b});
+            if (channels == 4) pixels.push_back(static_cast<uint8_t>(pixels.size() * 29));  // every alpha differs
+        };
+        for (const WorkedPixel& p : kWorkedPixels) add(p.in.r, p.in.g, p.in.b);
+        for (uint32_t i = 0; pixels.size() < size_t{1} * channels * *width * *height; ++i) {
             const uint32_t colour = i * 0x9E3779B1u;
-            rgb.insert(rgb.end(), {uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)});
+            add(uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24));
         }
-        return rgb;
+        return pixels;
     }
 
-    // The reference result for `mode` on an image, as red, green, blue bytes.
-    static std::vector<uint8_t> Expected(std::vector<uint8_t> rgb, int mode) {
-        for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
-        ExtractPixelsScalar(static_cast<ExtractMode>(mode), rgb.data(), rgb.size() / 3);
-        for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
-        return rgb;
+    // The reference result for `mode` on red, green, blue (and alpha) bytes: alpha stays.
+    static std::vector<uint8_t> Expected(std::vector<uint8_t> pixels, int mode, int channels = 3) {
+        for (size_t i = 0; i < pixels.size(); i += channels) {
+            uint8_t bgr[3] = {pixels[i + 2], pixels[i + 1], pixels[i]};
+            ExtractPixelsScalar(static_cast<ExtractMode>(mode), bgr, 1);
+            pixels[i] = bgr[2];
+            pixels[i + 1] = bgr[1];
+            pixels[i + 2] = bgr[0];
+        }
+        return pixels;
     }
 
-    static std::vector<uint8_t> Load(const std::string& path, int* width, int* height) {
-        int channels;
-        uint8_t* pixels = stbi_load(path.c_str(), width, height, &channels, 3);
+    // Decoded by stb, independently of the host's codecs.
+    static std::vector<uint8_t> Load(const std::string& path, int* width, int* height, int channels = 3) {
+        const std::string bytes = ReadWholeFile(path);
+        int inFile;
+        uint8_t* pixels = stbi_load_from_memory(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), width, height, &inFile, channels);
         if (!pixels) return {};
-        std::vector<uint8_t> rgb(pixels, pixels + size_t{3} * *width * *height);
+        std::vector<uint8_t> result(pixels, pixels + size_t{1} * channels * *width * *height);
         stbi_image_free(pixels);
-        return rgb;
+        return result;
+    }
+
+    // Copies `from` to a name of any characters (UTF-8).
+    static void CopyTo(const std::string& from, const std::string& to) {
+        ASSERT_TRUE(CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE)) << to;
+    }
+
+    // The file as the host's own decoder reads it, written as PNG: run with a
+    // mode outside 0..5, which leaves the image alone.
+    std::vector<uint8_t> AsTheHostDecodesIt(const std::string& path, int* width, int* height) {
+        const std::string keep = NewSettingsDirectory();
+        WriteSettingsFile(keep, "12");
+        const HostRun run = RunHost("run \"" + path + "\" " + work_ + "decoded.png --dir " + keep);
+        EXPECT_EQ(run.exitCode, 0u) << run.err;
+        return Load(work_ + "decoded.png", width, height);
     }
 
     std::string work_ = NewSettingsDirectory();
     std::string settings_ = NewSettingsDirectory();
 };
 
-TEST_F(Host, EveryModeOverPngBmpAndJpegMatchesTheReference) {
+const char* const kModeArguments[] = {"red", "green", "blue", "cyan", "magenta", "yellow", "5"};
+const int kModeValues[] = {0, 1, 2, 3, 4, 5, 5};
+
+TEST_F(Host, EveryModeOverEveryFormatMatchesTheReference) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     ASSERT_TRUE(stbi_write_bmp((work_ + "in.bmp").c_str(), width, height, 3, sample.data()));
     ASSERT_TRUE(stbi_write_jpg((work_ + "in.jpg").c_str(), width, height, 3, sample.data(), 90));
-    const char* const modes[] = {"red", "green", "blue", "cyan", "magenta", "yellow", "5"};
-    const int modeValues[] = {0, 1, 2, 3, 4, 5, 5};
-    for (const char* input : {"in.png", "in.bmp", "in.jpg"}) {
+    // A TIFF, written by the host's own encoder, unchanged.
+    const std::string keep = NewSettingsDirectory();
+    WriteSettingsFile(keep, "12");
+    ASSERT_EQ(RunHost("run " + work_ + "in.png " + work_ + "in.tif --dir " + keep).exitCode, 0u);
+    for (const char* input : {"in.png", "in.bmp", "in.jpg", "in.tif"}) {
         int w, h;
-        const std::vector<uint8_t> decoded = Load(work_ + input, &w, &h);
-        for (size_t i = 0; i < std::size(modes); ++i) {
-            for (const char* output : {"out.png", "out.BMP"}) {
-                const HostRun run = RunHost("run " + work_ + input + " " + work_ + output + " --dir " + settings_ +
-                                            " --mode " + modes[i]);
+        // JPEG decoders may differ by a step here and there: the host is held to its own decode.
+        const std::string in = work_ + input;
+        const std::vector<uint8_t> decoded =
+            std::string(input) == "in.jpg" || std::string(input) == "in.tif" ? AsTheHostDecodesIt(in, &w, &h) : sample;
+        ASSERT_EQ(decoded.size(), sample.size()) << input;
+        for (size_t i = 0; i < std::size(kModeArguments); ++i) {
+            for (const char* output : {"out.png", "out.BMP", "out.tiff"}) {
+                const HostRun run =
+                    RunHost("run " + in + " " + work_ + output + " --dir " + settings_ + " --mode " + kModeArguments[i]);
                 ASSERT_EQ(run.exitCode, 0u) << run.err;
-                const std::vector<uint8_t> result = Load(work_ + output, &w, &h);
-                EXPECT_EQ(result, Expected(decoded, modeValues[i])) << input << " -> " << output << " " << modes[i];
+                EXPECT_NE(run.out.find(std::string("(") + kModes[kModeValues[i]].name + ")\n"), std::string::npos)
+                    << run.out;
+                const std::vector<uint8_t> result = std::string(output) == "out.tiff"
+                                                        ? AsTheHostDecodesIt(work_ + output, &w, &h)
+                                                        : Load(work_ + output, &w, &h);
+                EXPECT_EQ(result, Expected(decoded, kModeValues[i])) << input << " -> " << output << " " << kModeArguments[i];
             }
         }
     }
 }
 
-TEST_F(Host, ModeOptionWritesTheSettingsFileTheModuleReads) {
+TEST_F(Host, AlphaIsKeptByteForByteInEveryMode) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height, 4);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 4, sample.data(), width * 4));
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --mode " + kModes[mode].name);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        int w, h;
+        EXPECT_EQ(Load(work_ + "out.png", &w, &h, 4), Expected(sample, mode, 4)) << kModes[mode].name;
+    }
+}
+
+TEST_F(Host, ModeIsForTheRunOnlyAndTheSavedChoiceRulesOtherwise) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     const std::string run = "run " + work_ + "in.png " + work_ + "out.png --dir " + settings_;
 
-    ASSERT_EQ(RunHost(run + " --mode yellow").exitCode, 0u);
-    EXPECT_EQ(ReadSettingsFile(settings_), "5\r\n");
     WriteSettingsFile(settings_, "4");  // as if chosen in the dialog
-    ASSERT_EQ(RunHost(run).exitCode, 0u);
+    HostRun result = RunHost(run + " --mode yellow");
+    ASSERT_EQ(result.exitCode, 0u) << result.err;
+    EXPECT_EQ(ReadSettingsFile(settings_), "4") << "--mode changed the saved choice";
+    EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 5));
+    EXPECT_NE(result.out.find("wrote " + work_ + "out.png (yellow)\n"), std::string::npos) << result.out;
+
+    result = RunHost(run);
+    ASSERT_EQ(result.exitCode, 0u) << result.err;
     EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 4));
-    // A settings directory without its final separator gets one.
-    settings_.pop_back();
-    ASSERT_EQ(RunHost(run + " --dir " + settings_ + " --mode 1").exitCode, 0u);
-    EXPECT_EQ(ReadSettingsFile(settings_ + "\\"), "1\r\n");
+    EXPECT_NE(result.out.find("(magenta)\n"), std::string::npos) << result.out;
 }
 
-TEST_F(Host, TitleIsPrintedInCodePage932) {
-    const HostRun run = RunHost("title");
+TEST_F(Host, ParallelRunsEachGetTheirOwnMode) {
+    const uint8_t black[3] = {0, 0, 0};
+    ASSERT_TRUE(stbi_write_png((work_ + "black.png").c_str(), 1, 1, 3, black, 3));
+    std::vector<Started> runs;
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        runs.push_back(Start("run " + work_ + "black.png " + work_ + "black-" + std::to_string(mode) + ".png --dir " +
+                             settings_ + " --mode " + std::to_string(mode)));
+    }
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const HostRun run = Finish(runs[mode]);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        int w, h;
+        const Rgb8& want = kWorkedPixels[0].out[mode];
+        EXPECT_EQ(Load(work_ + "black-" + std::to_string(mode) + ".png", &w, &h),
+                  (std::vector<uint8_t>{want.r, want.g, want.b}))
+            << kModes[mode].name;
+    }
+    EXPECT_EQ(ReadSettingsFile(settings_), "<none>");
+}
+
+TEST_F(Host, AnyFileNameInAndOut) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const std::string names[] = {"caf\xC3\xA9", "\xED\x95\x9C\xEA\xB8\x80", "\xF0\x9F\x8E\xA8"};  // café, 한글, 🎨
+    for (const std::string& name : names) {
+        CopyTo(work_ + "in.png", work_ + name + ".png");
+        const std::string out = work_ + name + " out.png";
+        const HostRun run = RunHost("run \"" + work_ + name + ".png\" \"" + out + "\" --mode red");
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_NE(run.out.find("wrote " + out + " (red)"), std::string::npos) << run.out;
+        int w, h;
+        EXPECT_EQ(Load(out, &w, &h), Expected(sample, 0)) << name;
+    }
+    EXPECT_TRUE(FilesStartingWith(work_, "cafe").empty()) << "a name was changed";
+}
+
+TEST_F(Host, AnOutputPathOf300Characters) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    std::string directory = work_;
+    while (directory.size() < 280) {
+        directory += std::string(60, 'd') + "\\";
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(directory)).c_str(), nullptr)) << GetLastError();
+    }
+    const std::string out = directory + std::string(300 - directory.size() - 4, 'o') + ".png";
+    ASSERT_EQ(out.size(), 300u);
+    const HostRun run = RunHost("run " + work_ + "in.png " + out + " --mode green");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    int w, h;
+    EXPECT_EQ(Load("\\\\?\\" + out, &w, &h), Expected(sample, 1));
+    EXPECT_EQ(FilesStartingWith("\\\\?\\" + directory, "o").size(), 1u) << "a temporary file was left";
+    // And a failure there leaves nothing either.
+    const HostRun failed = RunHost("run " + work_ + "missing.png " + out + ".bmp --mode green");
+    EXPECT_NE(failed.exitCode, 0u);
+    EXPECT_EQ(FilesStartingWith("\\\\?\\" + directory, "o").size(), 1u);
+}
+
+TEST_F(Host, ABatchGoesOnPastAFileThatFails) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "a.png").c_str(), width, height, 3, sample.data(), width * 3));
+    ASSERT_TRUE(stbi_write_bmp((work_ + "c.bmp").c_str(), width, height, 3, sample.data()));
+    WriteSettingsFile(work_, "not an image");
+    CopyTo(work_ + "quarvelton.dat", work_ + "b.png");
+    const std::string outDir = work_ + "views";
+    const HostRun run = RunHost("run " + work_ + "a.png " + work_ + "b.png " + work_ + "c.bmp --out-dir " + outDir +
+                                " --mode all");
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("b.png"), std::string::npos) << run.err;
+    int w, h;
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        EXPECT_EQ(Load(outDir + "\\a." + kModes[mode].name + ".png", &w, &h), Expected(sample, mode)) << mode;
+        EXPECT_EQ(Load(outDir + "\\c." + kModes[mode].name + ".bmp", &w, &h), Expected(sample, mode)) << mode;
+        EXPECT_FALSE(Exists(outDir + "\\b." + kModes[mode].name + ".png"));
+    }
+    EXPECT_TRUE(FilesStartingWith(outDir + "\\", "b.").empty());
+}
+
+TEST_F(Host, HelpNamesEveryModeAndOption) {
+    for (const char* asked : {"--help", "-h", "help", "run --help"}) {
+        const HostRun run = RunHost(asked);
+        EXPECT_EQ(run.exitCode, 0u) << asked;
+        for (const ModeInfo& mode : kModes) EXPECT_NE(run.out.find(std::string("  ") + mode.name + " "), std::string::npos);
+        for (const char* option : {"--mode", "--dir", "--module", "--out-dir", "PNG", "TIFF", "GIF"}) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        }
+    }
+}
+
+TEST_F(Host, TitleIsUnicodeTextOrTheModulesOwnBytes) {
+    HostRun run = RunHost("title");
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.out, std::string(kExpectedTitle) + " (1, 10)\n");
+    EXPECT_EQ(run.out, "\xE8\x89\xB2\xE6\x8A\xBD\xE5\x87\xBA (1, 10)\n");  // 色抽出 in UTF-8
+    run = RunHost("title --raw");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.out, std::string(kExpectedTitle, sizeof kExpectedTitle));
 }
 
 TEST_F(Host, OptionsOpensTheModulesDialogAndReportsTheChoice) {
     const HostRun run = RunHost("options --dir " + settings_, [](HANDLE) {
         HWND dialog = nullptr;
-        for (int i = 0; i < 1000 && dialog == nullptr; ++i, Sleep(10)) {
-            dialog = FindWindowA("#32770", kExpectedTitle);
-        }
+        for (int i = 0; i < 1000 && dialog == nullptr; ++i, Sleep(10)) dialog = FindWindowA("#32770", kExpectedTitle);
         ASSERT_NE(dialog, nullptr) << "no dialog";
         SendMessageA(GetDlgItem(dialog, FIRST_MODE_BUTTON_ID + Yellow), BM_CLICK, 0, 0);
         SendMessageA(GetDlgItem(dialog, OK_BUTTON_ID), BM_CLICK, 0, 0);
@@ -196,23 +399,81 @@ TEST_F(Host, AnExistingOutputIsOnlyEverTheOldFileOrTheNewOne) {
     for (int64_t size : seen) EXPECT_TRUE(size == before || size == after) << "OUT was seen with " << size << " bytes";
 }
 
-TEST_F(Host, FailuresGiveOneLineAndNoOutputFile) {
-    WriteSettingsFile(work_, "not an image");  // quarvelton.dat doubles as a file that is no image
+// A PNG's bytes with the byte at `at` of its IDAT data changed.
+std::string CorruptedPng(std::string png) {
+    const size_t idat = png.find("IDAT");
+    png[idat + 4 + 20] = static_cast<char>(png[idat + 4 + 20] ^ 0x5A);
+    return png;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
+    const int width = 64, height = 64;
+    std::vector<uint8_t> rgb(size_t{3} * width * height);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 13 + i / 7);
+    ASSERT_TRUE(stbi_write_png((work_ + "good.png").c_str(), width, height, 3, rgb.data(), width * 3));
+    ASSERT_TRUE(stbi_write_bmp((work_ + "good.bmp").c_str(), width, height, 3, rgb.data()));
+    ASSERT_TRUE(stbi_write_jpg((work_ + "good.jpg").c_str(), width, height, 3, rgb.data(), 90));
+    const std::string png = ReadWholeFile(work_ + "good.png"), bmp = ReadWholeFile(work_ + "good.bmp"),
+                      jpg = ReadWholeFile(work_ + "good.jpg");
+    WriteBytes(work_ + "truncated.png", png.substr(0, png.size() / 2));
+    WriteBytes(work_ + "truncated.bmp", bmp.substr(0, bmp.size() / 2));
+    WriteBytes(work_ + "truncated.jpg", jpg.substr(0, jpg.size() / 2));
+    WriteBytes(work_ + "corrupted.png", CorruptedPng(png));
+    // A BMP header that claims 100000 x 100000 pixels, with no pixels after it.
+    std::string huge = bmp.substr(0, 54);
+    const int32_t side = 100000;
+    memcpy(&huge[18], &side, 4);
+    memcpy(&huge[22], &side, 4);
+    WriteBytes(work_ + "huge.bmp", huge);
+    WriteBytes(work_ + "text.png", "not an image at all\n");
+    CreateDirectoryA((work_ + "folder.png").c_str(), nullptr);
+
+    const struct {
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {"truncated.png", "truncated.png: "},   {"truncated.bmp", "truncated.bmp: "},
+        {"truncated.jpg", "truncated.jpg: "},   {"corrupted.png", "corrupted.png: "},
+        {"huge.bmp", "huge.bmp: "},             {"text.png", "not a PNG, BMP, JPEG, TIFF or GIF image"},
+        {"folder.png", "it is a folder"},       {"missing.png", "cannot open "},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = RunHost("run " + work_ + c.input + " " + work_ + "out.png --mode red");
+        EXPECT_NE(run.exitCode, 0u) << c.input;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.input << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.input << ": " << run.err;
+        EXPECT_EQ(run.err.find("%1"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(work_ + "out.png")) << c.input;
+        EXPECT_TRUE(FilesStartingWith(work_, "out.png.").empty()) << c.input;
+    }
+}
+
+TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    WriteBytes(work_ + "notimage.png", "not a module either");
     const std::string in = work_ + "in.png", out = work_ + "out.png";
+    WriteBytes(out, "the old file");
+    // Someone else's file with the temporary name the host would try first is never touched.
+    WriteBytes(out + ".partial", "not ours");
     const struct {
         std::string arguments, message;
     } cases[] = {
-        {"run " + work_ + "missing.png " + out, "cannot open " + work_ + "missing.png"},
-        {"run " + work_ + "quarvelton.dat " + out, "as a PNG, BMP or JPEG image"},
         {"run " + in + " " + work_ + "out.gif", "unknown output format"},
         {"run " + in + " " + out + " --module " + work_ + "absent.dll", "cannot load module"},
+        {"run " + in + " " + out + " --module " + work_ + "notimage.png", "notimage.png"},
         {"run " + in + " " + out + " --module kernel32.dll", "has no FilterGetTitle export"},
         {"run " + in + " " + out + " --module " + WindowsPathFromEnvironment("QUARVELTON_FAILING_MODULE"),
          "FilterProc returned 0"},
         {"run " + in + " " + out + " --mode purple", "unknown mode purple"},
+        {"run " + in + " " + in, "over its own input"},
         {"run " + in, "run needs IN and OUT"},
     };
     for (const auto& c : cases) {
@@ -220,8 +481,10 @@ TEST_F(Host, FailuresGiveOneLineAndNoOutputFile) {
         EXPECT_NE(run.exitCode, 0u) << c.arguments;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
         EXPECT_EQ(run.err.rfind("quarvelton-host: ", 0), 0u) << run.err;
-        EXPECT_FALSE(Exists(out)) << c.arguments;
-        EXPECT_FALSE(Exists(out + ".partial")) << c.arguments;
+        EXPECT_EQ(run.err.find("%1"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadWholeFile(out), "the old file") << c.arguments;
+        EXPECT_EQ(ReadWholeFile(out + ".partial"), "not ours") << c.arguments;
+        EXPECT_EQ(FilesStartingWith(work_, "out.png.").size(), 1u) << c.arguments;
         EXPECT_FALSE(Exists(work_ + "out.gif")) << c.arguments;
     }
 }

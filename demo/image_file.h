@@ -1,6 +1,6 @@
-// Reading and writing the host's images: 3 bytes a pixel, red, green, blue.
-#ifndef QUARVELTON_HOST_IMAGE_FILE_H
-#define QUARVELTON_HOST_IMAGE_FILE_H
+// Reading and writing the demo tools' images (stb, natively): 3 bytes a pixel, red, green, blue.
+#ifndef QUARVELTON_DEMO_IMAGE_FILE_H
+#define QUARVELTON_DEMO_IMAGE_FILE_H
 
 #include <stdint.h>
 

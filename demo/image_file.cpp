@@ -1,4 +1,4 @@
-#include "host/image_file.h"
+#include "demo/image_file.h"
 
 #include <errno.h>
 #include <stdio.h>

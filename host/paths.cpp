@@ -1,0 +1,34 @@
+#include "host/paths.h"
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "host/text.h"
+
+std::wstring LongPath(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
+    // Below MAX_PATH less room for a file name, the plain form works everywhere.
+    if (full.size() < MAX_PATH - 12) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
+}
+
+bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
+    const std::wstring path = LongPath(directory);
+    if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+        *error = L"cannot use " + directory + L" as a folder: a file has that name";
+        return false;
+    }
+    *error = L"cannot create the folder " + directory + L": " + SystemMessage(GetLastError(), {directory});
+    return false;
+}

@@ -1,0 +1,17 @@
+// File names as the host handles them: wide strings, any length.
+#ifndef QUARVELTON_HOST_PATHS_H
+#define QUARVELTON_HOST_PATHS_H
+
+#include <string>
+
+// `path` in the form the wide file API takes at any length: absolute, and
+// with the \\?\ prefix when it is too long for the plain form.
+std::wstring LongPath(const std::wstring& path);
+
+// Whether two names lead to the same file (compared as absolute paths).
+bool SamePath(const std::wstring& a, const std::wstring& b);
+
+// Makes the folder (one level) unless it exists. False, with one line in *error, on failure.
+bool EnsureDirectory(const std::wstring& directory, std::wstring* error);
+
+#endif

@@ -1,0 +1,25 @@
+// The settings directory the host names to the module: a wide path for the
+// host's own use and the same in the ANSI code page, as the module takes it.
+#ifndef QUARVELTON_HOST_SETTINGS_DIRECTORY_H
+#define QUARVELTON_HOST_SETTINGS_DIRECTORY_H
+
+#include <string>
+
+#include "host/paths.h"
+
+struct SettingsDirectory {
+    std::wstring wide;  // ends in a separator
+    std::string ansi;   // the same, for the module
+};
+
+// `directory`, made if missing, with a final separator (the module appends
+// its file name directly). False, with one line in *error, when it cannot be
+// made or written in the ANSI code page.
+bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* settings, std::wstring* error);
+
+// A new, empty directory of this run's own under the temporary folder.
+bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error);
+// Removes it and the settings file in it.
+void RemovePrivateSettingsDirectory(const SettingsDirectory& settings);
+
+#endif

@@ -1,0 +1,26 @@
+// Text for the user: file names and messages are wide strings inside the
+// host. A console gets them as Unicode, a pipe or a file as UTF-8.
+#ifndef QUARVELTON_HOST_TEXT_H
+#define QUARVELTON_HOST_TEXT_H
+
+#include <windows.h>
+
+#include <string>
+
+std::wstring Widen(const std::string& text, UINT codePage);
+std::string Utf8(const std::wstring& text);
+
+void PrintOut(const std::wstring& text);
+void PrintError(const std::wstring& text);
+// Bytes as they are, for scripts that want the module's own text.
+void PrintOutRaw(const std::string& bytes);
+bool ErrorIsConsole();
+
+// The system's message for `code`, its inserts filled with `inserts` (%1,
+// %2, ...), without the final full stop and line end.
+std::wstring SystemMessage(DWORD code, std::initializer_list<std::wstring> inserts = {});
+
+// The message of a failed COM call: the system's own, or its number.
+std::wstring ResultMessage(HRESULT result);
+
+#endif

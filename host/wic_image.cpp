@@ -1,0 +1,216 @@
+#include "host/wic_image.h"
+
+#include <shlwapi.h>
+
+#include "host/text.h"
+
+namespace {
+
+std::wstring LowerExtension(const std::wstring& path) {
+    const size_t dot = path.find_last_of(L'.');
+    const size_t slash = path.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
+    std::wstring extension = path.substr(dot);
+    for (wchar_t& ch : extension) ch = static_cast<wchar_t>(towlower(ch));
+    return extension;
+}
+
+bool Failed(HRESULT result, const std::wstring& what, std::wstring* error) {
+    if (SUCCEEDED(result)) return false;
+    *error = what + L": " + ResultMessage(result);
+    return true;
+}
+
+bool FormatHasAlpha(IWICImagingFactory* factory, const WICPixelFormatGUID& format, bool* deep) {
+    Com<IWICComponentInfo> info;
+    Com<IWICPixelFormatInfo2> pixelInfo;
+    *deep = false;
+    if (FAILED(factory->CreateComponentInfo(format, info.out())) ||
+        FAILED(info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(pixelInfo.out())))) {
+        return false;
+    }
+    UINT bits = 0, channels = 0;
+    if (SUCCEEDED(pixelInfo->GetBitsPerPixel(&bits)) && SUCCEEDED(pixelInfo->GetChannelCount(&channels)) &&
+        channels > 0) {
+        *deep = bits / channels > 8;
+    }
+    BOOL transparency = FALSE;
+    pixelInfo->SupportsTransparency(&transparency);
+    return transparency != FALSE;
+}
+
+GUID ContainerOf(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return GUID_ContainerFormatPng;
+        case ImageFormat::Bmp: return GUID_ContainerFormatBmp;
+        case ImageFormat::Tiff: return GUID_ContainerFormatTiff;
+        default: return GUID_ContainerFormatJpeg;
+    }
+}
+
+// Encoder options for speed and size: PNG without interlacing and with one
+// fixed filter; JPEG at a high quality.
+void SetEncoderOptions(ImageFormat format, IPropertyBag2* options) {
+    if (options == nullptr) return;
+    PROPBAG2 names[2] = {};
+    VARIANT values[2];
+    VariantInit(&values[0]);
+    VariantInit(&values[1]);
+    ULONG count = 0;
+    if (format == ImageFormat::Png) {
+        names[0].pstrName = const_cast<LPOLESTR>(L"InterlaceOption");
+        values[0].vt = VT_BOOL;
+        values[0].boolVal = VARIANT_FALSE;
+        names[1].pstrName = const_cast<LPOLESTR>(L"FilterOption");
+        values[1].vt = VT_UI1;
+        values[1].bVal = WICPngFilterPaeth;
+        count = 2;
+    } else if (format == ImageFormat::Jpeg) {
+        names[0].pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+        values[0].vt = VT_R4;
+        values[0].fltVal = 0.95f;
+        count = 1;
+    }
+    // An encoder that does not know an option keeps its default.
+    for (ULONG i = 0; i < count; ++i) options->Write(1, &names[i], &values[i]);
+}
+
+}  // namespace
+
+ImageFormat OutputFormatOf(const std::wstring& path) {
+    const std::wstring extension = LowerExtension(path);
+    if (extension == L".png") return ImageFormat::Png;
+    if (extension == L".bmp") return ImageFormat::Bmp;
+    if (extension == L".tif" || extension == L".tiff") return ImageFormat::Tiff;
+    if (extension == L".jpg" || extension == L".jpeg") return ImageFormat::Jpeg;
+    return ImageFormat::Unknown;
+}
+
+const wchar_t* ExtensionOf(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return L".png";
+        case ImageFormat::Bmp: return L".bmp";
+        case ImageFormat::Tiff: return L".tif";
+        case ImageFormat::Jpeg: return L".jpg";
+        default: return L"";
+    }
+}
+
+bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *error = L"cannot open " + path + L": " + SystemMessage(GetLastError(), {path});
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = L"cannot read " + path + L": it is a folder";
+        return false;
+    }
+    HRESULT result = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                        WICDecodeMetadataCacheOnDemand, decoder_.out());
+    if (result == WINCODEC_ERR_COMPONENTNOTFOUND) {
+        *error = L"cannot read " + path + L": not a PNG, BMP, JPEG, TIFF or GIF image";
+        return false;
+    }
+    if (Failed(result, L"cannot read " + path, error)) return false;
+    if (Failed(decoder_->GetFrame(0, frame_.out()), L"cannot read " + path, error)) return false;
+    UINT w = 0, h = 0;
+    WICPixelFormatGUID format;
+    if (Failed(frame_->GetSize(&w, &h), L"cannot read " + path, error) ||
+        Failed(frame_->GetPixelFormat(&format), L"cannot read " + path, error)) {
+        return false;
+    }
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF) {
+        *error = L"cannot read " + path + L": its size (" + std::to_wstring(w) + L" x " + std::to_wstring(h) +
+                 L") is out of range";
+        return false;
+    }
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    alpha = FormatHasAlpha(factory, format, &deep);
+    if (Failed(factory->CreateFormatConverter(converter_.out()), L"cannot read " + path, error)) return false;
+    result = converter_->Initialize(frame_.get(), alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR,
+                                    WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom);
+    return !Failed(result, L"cannot read " + path, error);
+}
+
+bool ImageReader::ReadRow(int32_t y, uint8_t* pixels, std::wstring* error) {
+    const WICRect row{0, y, width, 1};
+    const UINT stride = static_cast<UINT>(width) * BytesPerPixel();
+    return !Failed(converter_->CopyPixels(&row, stride, stride, pixels), L"cannot decode row " + std::to_wstring(y),
+                   error);
+}
+
+void ImageReader::Close() {
+    converter_.Reset();
+    frame_.Reset();
+    decoder_.Reset();
+}
+
+bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
+                         int32_t height, bool alpha, std::wstring* error) {
+    width_ = width;
+    alpha_ = alpha;
+    // Created new: a file of that name that is not ours is never overwritten.
+    HRESULT result = SHCreateStreamOnFileEx(path.c_str(), STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_FAILIFTHERE,
+                                            FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream_.out());
+    const std::wstring what = L"cannot write " + path;
+    if (Failed(result, what, error)) return false;
+    if (Failed(factory->CreateEncoder(ContainerOf(format), nullptr, encoder_.out()), what, error) ||
+        Failed(encoder_->Initialize(stream_.get(), WICBitmapEncoderNoCache), what, error)) {
+        return false;
+    }
+    Com<IPropertyBag2> options;
+    if (Failed(encoder_->CreateNewFrame(frame_.out(), options.out()), what, error)) return false;
+    SetEncoderOptions(format, options.get());
+    if (Failed(frame_->Initialize(options.get()), what, error) ||
+        Failed(frame_->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)), what, error)) {
+        return false;
+    }
+    WICPixelFormatGUID pixels = alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+    if (Failed(frame_->SetPixelFormat(&pixels), what, error)) return false;
+    // The encoder says what it takes instead when it cannot take that.
+    if (IsEqualGUID(pixels, GUID_WICPixelFormat32bppBGRA)) {
+        bytesPerPixel_ = 4;
+        keepsAlpha = true;
+    } else if (IsEqualGUID(pixels, GUID_WICPixelFormat32bppBGR)) {
+        bytesPerPixel_ = 4;
+    } else if (IsEqualGUID(pixels, GUID_WICPixelFormat24bppBGR)) {
+        bytesPerPixel_ = 3;
+    } else {
+        *error = what + L": its encoder takes no 24 or 32-bit colour rows";
+        return false;
+    }
+    row_.assign(static_cast<size_t>(width) * bytesPerPixel_, 0xFF);
+    return true;
+}
+
+bool ImageWriter::WriteRow(const uint8_t* pixels, std::wstring* error) {
+    const int from = alpha_ ? 4 : 3;
+    const uint8_t* rowPixels = pixels;
+    if (from != bytesPerPixel_ || (bytesPerPixel_ == 4 && !keepsAlpha)) {
+        // Into the encoder's own layout; a pad byte stays 255.
+        uint8_t* to = row_.data();
+        for (int32_t x = 0; x < width_; ++x, pixels += from, to += bytesPerPixel_) {
+            to[0] = pixels[0];
+            to[1] = pixels[1];
+            to[2] = pixels[2];
+        }
+        rowPixels = row_.data();
+    }
+    const UINT stride = static_cast<UINT>(width_) * bytesPerPixel_;
+    return !Failed(frame_->WritePixels(1, stride, stride, const_cast<BYTE*>(rowPixels)), L"cannot encode a row",
+                   error);
+}
+
+bool ImageWriter::Finish(std::wstring* error) {
+    return !Failed(frame_->Commit(), L"cannot finish the image", error) &&
+           !Failed(encoder_->Commit(), L"cannot finish the image", error) &&
+           !Failed(stream_->Commit(STGC_DEFAULT), L"cannot finish the image", error);
+}
+
+void ImageWriter::Close() {
+    frame_.Reset();
+    encoder_.Reset();
+    stream_.Reset();
+}

@@ -1,0 +1,88 @@
+// Image files through the platform's own codecs (the Windows Imaging
+// Component), a row at a time: rows are decoded as the filter asks for them
+// and encoded as it hands them back, so the host holds no whole image where
+// the codec streams.
+#ifndef QUARVELTON_HOST_WIC_IMAGE_H
+#define QUARVELTON_HOST_WIC_IMAGE_H
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// Holds one COM reference.
+template <typename T>
+class Com {
+   public:
+    Com() = default;
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    ~Com() { Reset(); }
+    void Reset() {
+        if (pointer_ != nullptr) pointer_->Release();
+        pointer_ = nullptr;
+    }
+    T* operator->() const { return pointer_; }
+    T* get() const { return pointer_; }
+    T** out() {
+        Reset();
+        return &pointer_;
+    }
+
+   private:
+    T* pointer_ = nullptr;
+};
+
+enum class ImageFormat { Png, Bmp, Tiff, Jpeg, Unknown };
+
+// The output format named by the file's extension (.png, .bmp, .tif/.tiff,
+// .jpg/.jpeg, any case).
+ImageFormat OutputFormatOf(const std::wstring& path);
+const wchar_t* ExtensionOf(ImageFormat format);
+
+// Pixels as the rows carry them: blue, green, red, and alpha when the image has it.
+class ImageReader {
+   public:
+    bool Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error);
+    // Row `y` into `pixels`, BytesPerPixel() a pixel.
+    bool ReadRow(int32_t y, uint8_t* pixels, std::wstring* error);
+    void Close();
+
+    int32_t width = 0, height = 0;
+    bool alpha = false;
+    bool deep = false;  // more than 8 bits a channel, reduced to 8
+    int BytesPerPixel() const { return alpha ? 4 : 3; }
+
+   private:
+    Com<IWICBitmapDecoder> decoder_;
+    Com<IWICBitmapFrameDecode> frame_;
+    Com<IWICFormatConverter> converter_;
+};
+
+class ImageWriter {
+   public:
+    // Creates `path`, which must not exist yet, for an image of this size.
+    bool Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
+                int32_t height, bool alpha, std::wstring* error);
+    // One row, blue, green, red (and alpha when Create asked for it), top row first.
+    bool WriteRow(const uint8_t* pixels, std::wstring* error);
+    bool Finish(std::wstring* error);
+    // Lets go of the file, finished or not.
+    void Close();
+
+    bool keepsAlpha = false;  // the encoder took the alpha channel
+
+   private:
+    int32_t width_ = 0;
+    bool alpha_ = false;
+    int bytesPerPixel_ = 3;  // what the encoder takes: 3 (BGR) or 4 (BGRA, or BGR and a pad byte)
+    std::vector<uint8_t> row_;
+    Com<IStream> stream_;
+    Com<IWICBitmapEncoder> encoder_;
+    Com<IWICBitmapFrameEncode> frame_;
+};
+
+#endif
