@@ -18,29 +18,35 @@ fi
 mkdir -p "$work/batch-in" "$work/batch-out" "$work/magick-out"
 export QUARVELTON_WINE_STATE="$root/build/win32/wine"
 tests/wine/wine-session.sh start
-host() { tests/wine/wine-run.sh build/win32/quarvelton-host.exe "$@"; }
+host="tests/wine/wine-run.sh build/win32/quarvelton-host.exe"
+# red: (255, r, r), as the host's red mode gives.
 red() { "$convert" "$1" -channel R -separate +channel \( +clone -evaluate set 100% \) +swap \( -clone 1 \) -combine "$2"; }
-seconds() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
+now() { date +%s.%N; }
+since() { echo "$(now) - $1" | bc | sed 's/^\./0./'; }
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
-[ -f "$work/photo.png" ] || "$convert" -size 4096x4096 -seed 1 plasma:fractal "$work/photo.png"
-[ -f "$work/photo.bmp" ] || "$convert" -size 6000x4000 -seed 2 plasma:fractal -type truecolor BMP3:"$work/photo.bmp"
+[ -f "$work/photo.png" ] || "$convert" -size 4096x4096 -seed 1 plasma:fractal -depth 8 "$work/photo.png"
+[ -f "$work/photo.bmp" ] || "$convert" -size 6000x4000 -seed 2 plasma:fractal -depth 8 -type truecolor BMP3:"$work/photo.bmp"
 [ -f "$work/one.png" ] || "$convert" -size 1x1 xc:gray "$work/one.png"
 if [ ! -f "$work/batch-in/49.png" ]; then
-    for i in $(seq 0 49); do "$convert" -size 1024x768 -seed "$i" plasma:fractal "$work/batch-in/$i.png"; done
+    for i in $(seq 0 49); do "$convert" -size 1024x768 -seed "$i" plasma:fractal -depth 8 "$work/batch-in/$i.png"; done
 fi
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores; $("$convert" -version | head -1)"
 for input in photo.png photo.bmp; do
     out=$(echo "$input" | sed 's/\./-red./')
-    h=$(seconds host run "Z:$work/$input" "Z:$work/host-$out" --mode red)
-    m=$(seconds red "$work/$input" "$work/magick-$out")
+    t=$(now); $host run "Z:$work/$input" "Z:$work/host-$out" --mode red >/dev/null; h=$(since "$t")
+    t=$(now); red "$work/$input" "$work/magick-$out"; m=$(since "$t")
     echo "$input: host ${h}s, converter ${m}s"
 done
 echo "PNG size for the 4096 x 4096 image: host $(stat -c %s "$work/host-photo-red.png"), converter $(stat -c %s "$work/magick-photo-red.png") bytes"
-h=$(seconds host run $(for i in $(seq 0 49); do echo "Z:$work/batch-in/$i.png"; done) --out-dir "Z:$work/batch-out" --mode red)
-start=$(date +%s.%N)
+t=$(now)
+# shellcheck disable=SC2046 # one argument per file
+$host run $(for i in $(seq 0 49); do echo "Z:$work/batch-in/$i.png"; done) --out-dir "Z:$work/batch-out" --mode red >/dev/null
+h=$(since "$t")
+t=$(now)
 for i in $(seq 0 49); do red "$work/batch-in/$i.png" "$work/magick-out/$i.png"; done
-m=$(echo "$(date +%s.%N) - $start" | bc)
+m=$(since "$t")
 echo "batch of 50 1024 x 768 PNGs: host ${h}s in one process, converter ${m}s in 50 runs"
-echo "peak memory (KiB): 24-megapixel BMP $(peak host run "Z:$work/photo.bmp" "Z:$work/host-photo-red.bmp" --mode red), 1 x 1 $(peak host run "Z:$work/one.png" "Z:$work/one-red.png" --mode red)"
+# shellcheck disable=SC2086 # $host is a command and its first argument
+echo "peak memory (KiB): 24-megapixel BMP $(peak $host run "Z:$work/photo.bmp" "Z:$work/host-photo-red.bmp" --mode red), 1 x 1 $(peak $host run "Z:$work/one.png" "Z:$work/one-red.png" --mode red)"

@@ -34,14 +34,9 @@ int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* b
     int32_t begin, count;
     if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
     if (!Run.reader->ReadRow(row, Run.pixels.data(), &Run.error)) return 0;
-    const int step = Run.reader->BytesPerPixel();
-    const uint8_t* from = Run.pixels.data() + static_cast<size_t>(begin) * step;
+    const uint8_t* from = Run.pixels.data() + static_cast<size_t>(begin) * kRowBytesPerPixel;
     uint8_t* to = static_cast<uint8_t*>(buffer);
-    if (step == 3) {
-        memcpy(to, from, static_cast<size_t>(count) * 3);
-    } else {
-        for (int32_t i = 0; i < count; ++i, from += 4, to += 3) memcpy(to, from, 3);
-    }
+    for (int32_t i = 0; i < count; ++i, from += kRowBytesPerPixel, to += 3) memcpy(to, from, 3);
     return 1;
 }
 
@@ -53,10 +48,9 @@ int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* b
         return 0;
     }
     // Colours from the module; the alpha of the same row, read by GetRow, stays.
-    const int step = Run.reader->BytesPerPixel();
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
-    uint8_t* to = Run.pixels.data() + static_cast<size_t>(begin) * step;
-    for (int32_t i = 0; i < count; ++i, from += 3, to += step) memcpy(to, from, 3);
+    uint8_t* to = Run.pixels.data() + static_cast<size_t>(begin) * kRowBytesPerPixel;
+    for (int32_t i = 0; i < count; ++i, from += 3, to += kRowBytesPerPixel) memcpy(to, from, 3);
     if (!Run.writer->WriteRow(Run.pixels.data(), &Run.error)) return 0;
     ++Run.rowsWritten;
     const int32_t height = Run.reader->height;
@@ -75,7 +69,7 @@ bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, con
     Run.reader = reader;
     Run.writer = writer;
     Run.showProgress = showProgress;
-    Run.pixels.assign(static_cast<size_t>(reader->width) * reader->BytesPerPixel(), 0);
+    Run.pixels.assign(static_cast<size_t>(reader->width) * kRowBytesPerPixel, 0);
     ImageSize size{reader->width, reader->height};
     RowProc getRow = GetRow, putRow = PutRow;
     const int32_t result = proc(0, &size, &putRow, &getRow, directory);

@@ -70,7 +70,33 @@ std::wstring SystemMessage(DWORD code, std::initializer_list<std::wstring> inser
     return Trimmed(message);
 }
 
+namespace {
+
+// The codecs' own failures, which the system's message table may not name.
+const wchar_t* CodecFailure(HRESULT result) {
+    switch (static_cast<unsigned long>(result)) {
+        case 0x88982F04: return L"the image data is damaged or incomplete";            // WINCODEC_ERR_BADIMAGE
+        case 0x88982F05: return L"the image header is damaged";                        // WINCODEC_ERR_BADHEADER
+        case 0x88982F07: return L"the image format is unknown";                        // WINCODEC_ERR_UNKNOWNIMAGEFORMAT
+        case 0x88982F50: return L"no codec reads this kind of file";                   // WINCODEC_ERR_COMPONENTNOTFOUND
+        case 0x88982F60: return L"the image data is damaged or incomplete";            // WINCODEC_ERR_BADSTREAMDATA
+        case 0x88982F61: return L"the file ended before the image did";                // WINCODEC_ERR_STREAMREAD
+        case 0x88982F80: return L"the codec does not handle this pixel layout";        // WINCODEC_ERR_PALETTEUNAVAILABLE
+        case 0x88982F81: return L"the codec does not handle this pixel format";        // WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT
+        case 0x88982F8B: return L"the image is too large for the codec";               // WINCODEC_ERR_IMAGESIZEOUTOFRANGE
+        case 0x8007000E: return L"not enough memory";                                  // E_OUTOFMEMORY
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 std::wstring ResultMessage(HRESULT result) {
+    if (const wchar_t* known = CodecFailure(result)) {
+        wchar_t number[16];
+        swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
+        return std::wstring(known) + L" (" + number + L")";
+    }
     wchar_t* text = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,

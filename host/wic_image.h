@@ -43,18 +43,20 @@ enum class ImageFormat { Png, Bmp, Tiff, Jpeg, Unknown };
 ImageFormat OutputFormatOf(const std::wstring& path);
 const wchar_t* ExtensionOf(ImageFormat format);
 
-// Pixels as the rows carry them: blue, green, red, and alpha when the image has it.
+// Rows carry 4 bytes a pixel: blue, green, red and alpha (255 where the
+// image has none). Every decoder's pixels convert to that layout.
+constexpr int kRowBytesPerPixel = 4;
+
 class ImageReader {
    public:
     bool Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error);
-    // Row `y` into `pixels`, BytesPerPixel() a pixel.
+    // Row `y` into `pixels`, kRowBytesPerPixel a pixel.
     bool ReadRow(int32_t y, uint8_t* pixels, std::wstring* error);
     void Close();
 
     int32_t width = 0, height = 0;
-    bool alpha = false;
+    bool alpha = false; // the image has transparency
     bool deep = false;  // more than 8 bits a channel, reduced to 8
-    int BytesPerPixel() const { return alpha ? 4 : 3; }
 
    private:
     Com<IWICBitmapDecoder> decoder_;
@@ -67,7 +69,8 @@ class ImageWriter {
     // Creates `path`, which must not exist yet, for an image of this size.
     bool Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
                 int32_t height, bool alpha, std::wstring* error);
-    // One row, blue, green, red (and alpha when Create asked for it), top row first.
+    // One row of kRowBytesPerPixel a pixel, top row first; the alpha is kept
+    // when Create asked for it and the encoder took it.
     bool WriteRow(const uint8_t* pixels, std::wstring* error);
     bool Finish(std::wstring* error);
     // Lets go of the file, finished or not.
@@ -77,7 +80,6 @@ class ImageWriter {
 
    private:
     int32_t width_ = 0;
-    bool alpha_ = false;
     int bytesPerPixel_ = 3;  // what the encoder takes: 3 (BGR) or 4 (BGRA, or BGR and a pad byte)
     std::vector<uint8_t> row_;
     Com<IStream> stream_;
