@@ -24,7 +24,6 @@ bool ToAnsi(const std::wstring& path, std::string* ansi) {
 bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* settings, std::wstring* error) {
     settings->wide = directory;
     if (settings->wide.back() != L'\\' && settings->wide.back() != L'/') settings->wide += L'\\';
-    if (!EnsureDirectory(settings->wide, error)) return false;
     if (!ToAnsi(settings->wide, &settings->ansi)) {
         *error = L"the settings directory " + settings->wide +
                  L" cannot be written in this system's ANSI code page, which the module takes; choose another with --dir";
@@ -35,7 +34,7 @@ bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* set
                  std::to_wstring(kSettingsPathBytes - sizeof kSettingsFileName) + L" bytes)";
         return false;
     }
-    return true;
+    return EnsureDirectory(settings->wide, error);
 }
 
 bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error) {

@@ -292,6 +292,12 @@ TEST_F(Host, AnyFileNameInAndOut) {
         EXPECT_EQ(Load(out, &w, &h), Expected(sample, 0)) << name;
     }
     EXPECT_TRUE(FilesStartingWith(work_, "cafe").empty()) << "a name was changed";
+    // The settings directory is the one 8-bit string: one that code page 932 cannot hold is refused.
+    const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --dir \"" + work_ + names[1] + "\"");
+    EXPECT_NE(run.exitCode, 0u);
+    EXPECT_NE(run.err.find("ANSI code page"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(work_ + "out.png"));
+    EXPECT_FALSE(Exists(work_ + names[1])) << "the refused directory was made";
 }
 
 TEST_F(Host, AnOutputPathOf300Characters) {
