@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <stdio.h>
 
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -180,9 +181,11 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, int mode
         out += stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
     }
     if (mode < 0) return out;
-    // Each view of --mode all: NAME.red.EXT and so on.
-    const size_t dot = out.find_last_of(L'.');
-    return out.substr(0, dot) + L"." + Widen(kModes[mode].name, CP_ACP) + out.substr(dot);
+    // Each view of --mode all: NAME.red.EXT and so on (NAME.red when there is no extension).
+    const std::wstring view = L"." + Widen(kModes[mode].name, CP_ACP);
+    const size_t dot = out.find_last_of(L'.'), slash = out.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return out + view;
+    return out.substr(0, dot) + view + out.substr(dot);
 }
 
 struct Session {
@@ -404,6 +407,9 @@ int main() {
         return Main();
     } catch (const std::bad_alloc&) {
         Fail(L"out of memory");
+        return 1;
+    } catch (const std::exception& failure) {
+        Fail(L"unexpected failure: " + Widen(failure.what(), CP_ACP));
         return 1;
     }
 }

@@ -22,6 +22,10 @@ bool ToAnsi(const std::wstring& path, std::string* ansi) {
 }  // namespace
 
 bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* settings, std::wstring* error) {
+    if (directory.empty()) {
+        *error = L"the settings directory is an empty name";
+        return false;
+    }
     settings->wide = directory;
     if (settings->wide.back() != L'\\' && settings->wide.back() != L'/') settings->wide += L'\\';
     if (!ToAnsi(settings->wide, &settings->ansi)) {
