@@ -22,7 +22,7 @@ host="tests/wine/wine-run.sh build/win32/quarvelton-host.exe"
 # red: (255, r, r), as the host's red mode gives.
 red() { "$convert" "$1" -channel R -separate +channel \( +clone -evaluate set 100% \) +swap \( -clone 1 \) -combine "$2"; }
 now() { date +%s.%N; }
-since() { echo "$(now) - $1" | bc | sed 's/^\./0./'; }
+since() { awk -v start="$1" -v end="$(now)" 'BEGIN { printf "%.2f", end - start }'; }
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 [ -f "$work/photo.png" ] || "$convert" -size 4096x4096 -seed 1 plasma:fractal -depth 8 "$work/photo.png"
