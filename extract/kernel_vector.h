@@ -37,10 +37,19 @@ struct alignas(16) ByteMask {
 
 inline __m128i Mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.byte)); }
 
+// The channel (0 blue, 1 green, 2 red) a light mode keeps.
+constexpr int KeptChannel(ExtractMode mode) { return mode == Red ? 2 : mode == Green ? 1 : 0; }
+
 // The channel a light mode copies into output channel `channel`; -1 for 255.
 constexpr int LightSource(ExtractMode mode, int channel) {
-    const int kept = mode == Red ? 2 : mode == Green ? 1 : 0;
-    return channel == kept ? -1 : kept;
+    return channel == KeptChannel(mode) ? -1 : KeptChannel(mode);
+}
+
+// The byte of a group that a light mode copies into byte `at`, always one of
+// the same pixel; -1 where the byte becomes 255.
+constexpr int LightSourceByte(ExtractMode mode, int at) {
+    const int source = LightSource(mode, at % 3);
+    return source < 0 ? -1 : at - at % 3 + source;
 }
 
 #if defined(__SSSE3__)
@@ -124,13 +133,12 @@ constexpr LightMasks MakeLightMasks(ExtractMode mode) {
     for (int part = 0; part < 3; ++part) {
         for (int i = 0; i < 16; ++i) {
             const int at = 16 * part + i;
-            const int source = LightSource(mode, at % 3);
+            const int from = LightSourceByte(mode, at);
             masks.low[part].byte[i] = masks.high[part].byte[i] = kNone;
-            if (source < 0) {
+            if (from < 0) {
                 masks.fill[part].byte[i] = 0xFF;
                 continue;
             }
-            const int from = at - at % 3 + source;
             const int inLow = from - (16 * part - 2);
             if (inLow >= 0 && inLow < 16) {
                 masks.low[part].byte[i] = static_cast<uint8_t>(inLow);
@@ -241,12 +249,12 @@ constexpr LightShiftMasks MakeLightShiftMasks(ExtractMode mode) {
     for (int part = 0; part < 3; ++part) {
         for (int i = 0; i < 16; ++i) {
             const int at = 16 * part + i;
-            const int source = LightSource(mode, at % 3);
-            if (source < 0) {
+            const int from = LightSourceByte(mode, at);
+            if (from < 0) {
                 masks.fill[part].byte[i] = 0xFF;
                 continue;
             }
-            const int distance = source - at % 3;
+            const int distance = from - at;
             for (int d = 0; d < 4; ++d) {
                 if (kDistances[d] == distance) masks.shifted[part][d].byte[i] = 0xFF;
             }
@@ -282,7 +290,7 @@ inline void LightGroup(uint8_t* bytes) {
     const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)),
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32))};
-    constexpr int kept = mode == Red ? 2 : mode == Green ? 1 : 0;
+    constexpr int kept = KeptChannel(mode);
     for (int part = 0; part < 3; ++part) {
         __m128i out = Mask(LightShiftTable<mode>::masks.fill[part]);
         // Only the distances this mode uses: from the kept channel to the other two.
