@@ -75,13 +75,15 @@ std::wstring HostDirectory() {
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
+std::wstring ModeName(int mode) { return Widen(kModes[mode].name, CP_ACP); }
+
 bool ParseMode(const std::wstring& text, int* mode) {
     if (text == L"all") {
         *mode = kAllModes;
         return true;
     }
     for (const ModeInfo& info : kModes) {
-        if (text == Widen(info.name, CP_ACP) || text == std::to_wstring(info.mode)) {
+        if (text == ModeName(info.mode) || text == std::to_wstring(info.mode)) {
             *mode = info.mode;
             return true;
         }
@@ -174,7 +176,7 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, int mode
         const size_t slash = in.find_last_of(L"\\/");
         const std::wstring name = slash == std::wstring::npos ? in : in.substr(slash + 1);
         const ImageFormat format = OutputFormatOf(name);
-        const size_t dot = name.find_last_of(L'.');
+        const size_t dot = ExtensionStart(name);
         const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
         out = options.outDirectory;
         if (out.back() != L'\\' && out.back() != L'/') out += L'\\';
@@ -182,9 +184,9 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, int mode
     }
     if (mode < 0) return out;
     // Each view of --mode all: NAME.red.EXT and so on (NAME.red when there is no extension).
-    const std::wstring view = L"." + Widen(kModes[mode].name, CP_ACP);
-    const size_t dot = out.find_last_of(L'.'), slash = out.find_last_of(L"\\/");
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return out + view;
+    const std::wstring view = L"." + ModeName(mode);
+    const size_t dot = ExtensionStart(out);
+    if (dot == std::wstring::npos) return out + view;
     return out.substr(0, dot) + view + out.substr(dot);
 }
 
@@ -219,14 +221,14 @@ bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& ou
         session->warnedDeep = true;
     }
     ImageWriter writer;
-    std::wstring temporary;
+    std::wstring temporary;  // in the form the file API takes at any length
     for (int attempt = 0; temporary.empty() && attempt < 100; ++attempt) {
         // OUT.partial, else OUT.partial-1 and on: created new, so never one that is not ours.
-        const std::wstring candidate = out + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt));
-        if (writer.Create(session->factory, LongPath(candidate), format, reader.width, reader.height, reader.alpha,
-                          &error)) {
+        const std::wstring candidate =
+            LongPath(out + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt)));
+        if (writer.Create(session->factory, candidate, format, reader.width, reader.height, reader.alpha, &error)) {
             temporary = candidate;
-        } else if (GetFileAttributesW(LongPath(candidate).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        } else if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) {
             break;  // not a name clash: it cannot be created at all
         }
     }
@@ -242,17 +244,17 @@ bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& ou
               writer.Finish(&error);
     writer.Close();
     reader.Close();
-    if (ok && !MoveFileExW(LongPath(temporary).c_str(), LongPath(out).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (ok && !MoveFileExW(temporary.c_str(), LongPath(out).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         error = L"cannot write " + out + L": " + SystemMessage(GetLastError(), {out});
         ok = false;
     }
     if (!ok) {
-        DeleteFileW(LongPath(temporary).c_str());
+        DeleteFileW(temporary.c_str());
         Fail(in + L": " + error);
         return false;
     }
     const std::wstring applied =
-        IsKnownMode(mode) ? Widen(kModes[mode].name, CP_ACP) : L"no mode: the settings say " + std::to_wstring(mode);
+        IsKnownMode(mode) ? ModeName(mode) : L"no mode: the settings say " + std::to_wstring(mode);
     PrintOut(L"wrote " + out + L" (" + applied + L")\n");
     return true;
 }
@@ -339,7 +341,7 @@ std::wstring ModeDescription(const SettingsDirectory& settings) {
     // A file with no integer gives back the mode in force, whatever it is.
     const ExtractMode mode = LoadSettings(settings.ansi.c_str(), Red);
     if (mode != LoadSettings(settings.ansi.c_str(), Green)) return L"unchanged (the settings file holds no number)";
-    return (IsKnownMode(mode) ? Widen(kModes[mode].name, CP_ACP) : L"none") + L" (" + std::to_wstring(mode) + L")";
+    return (IsKnownMode(mode) ? ModeName(mode) : L"none") + L" (" + std::to_wstring(mode) + L")";
 }
 
 int ShowOptions(const Options& options) {

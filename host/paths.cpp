@@ -17,6 +17,11 @@ std::wstring LongPath(const std::wstring& path) {
     return L"\\\\?\\" + full;
 }
 
+size_t ExtensionStart(const std::wstring& path) {
+    const size_t dot = path.find_last_of(L'.'), slash = path.find_last_of(L"\\/");
+    return dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ? std::wstring::npos : dot;
+}
+
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     return _wcsicmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
 }

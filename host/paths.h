@@ -8,6 +8,10 @@
 // with the \\?\ prefix when it is too long for the plain form.
 std::wstring LongPath(const std::wstring& path);
 
+// Where the extension of the path's last name begins (its last dot), or npos
+// when that name has none.
+size_t ExtensionStart(const std::wstring& path);
+
 // Whether two names lead to the same file (compared as absolute paths).
 bool SamePath(const std::wstring& a, const std::wstring& b);
 

@@ -61,6 +61,12 @@ int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* b
     return 1;
 }
 
+// Lets go of the run's state.
+bool Finished(bool ok) {
+    Run = Transfer{};
+    return ok;
+}
+
 }  // namespace
 
 bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, const char* directory,
@@ -79,11 +85,10 @@ bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, con
         for (int32_t row = 0; row < reader->height && error->empty(); ++row) {
             if (reader->ReadRow(row, Run.pixels.data(), error)) writer->WriteRow(Run.pixels.data(), error);
         }
-        Run.rowsWritten = error->empty() ? reader->height : 0;
+        if (!error->empty()) return Finished(false);
+        Run.rowsWritten = reader->height;
     }
-    if (!error->empty()) {
-        // A row could not be copied.
-    } else if (!Run.error.empty()) {
+    if (!Run.error.empty()) {
         *error = Run.error;
     } else if (result == 0) {
         *error = L"the module could not filter the image (FilterProc returned 0)";
@@ -91,7 +96,5 @@ bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, con
         *error = L"the module handed back " + std::to_wstring(Run.rowsWritten) + L" of " +
                  std::to_wstring(reader->height) + L" rows";
     }
-    const bool ok = error->empty();
-    Run = Transfer{};
-    return ok;
+    return Finished(error->empty());
 }

@@ -92,17 +92,13 @@ const wchar_t* CodecFailure(HRESULT result) {
 }  // namespace
 
 std::wstring ResultMessage(HRESULT result) {
-    if (const wchar_t* known = CodecFailure(result)) {
-        wchar_t number[16];
-        swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
-        return std::wstring(known) + L" (" + number + L")";
-    }
+    wchar_t number[16];
+    swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
+    if (const wchar_t* known = CodecFailure(result)) return std::wstring(known) + L" (" + number + L")";
     wchar_t* text = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    wchar_t number[16];
-    swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
     if (length == 0 || text == nullptr) return std::wstring(L"error ") + number;
     std::wstring message(text, length);
     LocalFree(text);

@@ -2,14 +2,14 @@
 
 #include <shlwapi.h>
 
+#include "host/paths.h"
 #include "host/text.h"
 
 namespace {
 
 std::wstring LowerExtension(const std::wstring& path) {
-    const size_t dot = path.find_last_of(L'.');
-    const size_t slash = path.find_last_of(L"\\/");
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
+    const size_t dot = ExtensionStart(path);
+    if (dot == std::wstring::npos) return L"";
     std::wstring extension = path.substr(dot);
     for (wchar_t& ch : extension) ch = static_cast<wchar_t>(towlower(ch));
     return extension;
@@ -173,7 +173,7 @@ bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, 
     // The encoder says what it takes instead when it cannot take that.
     if (IsEqualGUID(pixels, GUID_WICPixelFormat32bppBGRA)) {
         bytesPerPixel_ = 4;
-        keepsAlpha = true;  // when asked for: else every alpha is written as 255
+        keepsAlpha = alpha;  // else every alpha is written as 255
     } else if (IsEqualGUID(pixels, GUID_WICPixelFormat32bppBGR)) {
         bytesPerPixel_ = 4;
     } else if (IsEqualGUID(pixels, GUID_WICPixelFormat24bppBGR)) {
@@ -183,7 +183,6 @@ bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, 
         return false;
     }
     row_.assign(static_cast<size_t>(width) * bytesPerPixel_, 0xFF);
-    keepsAlpha = keepsAlpha && alpha;
     return true;
 }
 
