@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench_rows.h"
-#include "extract/extract_pixels.h"
+#include "extract/pixel_kernels.h"
 #include "plugin/filter_pass.h"
 
 namespace {
@@ -37,23 +37,23 @@ void TimeAgainstCopy(benchmark::State& state, F pass) {
 
 void BM_ExtractRows(benchmark::State& state) {
     const auto mode = static_cast<ExtractMode>(state.range(0));
-    state.SetLabel(std::string(kModes[mode].name) + ", " + PixelKernelName(BestPixelKernel()));
+    state.SetLabel(std::string(kModes[mode].name) + ", " + BestKernelFor(ReadCpuFeatures()).name);
     TimeAgainstCopy(state, [mode] { ExtractRows(mode, &kSize, &putRowCell, &getRowCell, Buffer.data(), kWidth); });
 }
 
 // The same row protocol with a chosen kernel, to compare them.
 void BM_Kernel(benchmark::State& state) {
-    const auto kernel = static_cast<PixelKernel>(state.range(0));
+    const PixelKernel& kernel = kPixelKernels[state.range(0)];
     const auto mode = static_cast<ExtractMode>(state.range(1));
-    if (!PixelKernelSupported(kernel)) {
-        state.SkipWithError((std::string("skipped: CPU lacks ") + PixelKernelNeeds(kernel)).c_str());
+    if (!kernel.supported(ReadCpuFeatures())) {
+        state.SkipWithError((std::string("skipped: CPU lacks ") + kernel.needs).c_str());
         return;
     }
-    state.SetLabel(std::string(kModes[mode].name) + ", " + PixelKernelName(kernel));
-    TimeAgainstCopy(state, [kernel, mode] {
+    state.SetLabel(std::string(kModes[mode].name) + ", " + kernel.name);
+    TimeAgainstCopy(state, [&kernel, mode] {
         for (int32_t row = 0; row < kHeight; ++row) {
             GetRow(row, 0, kWidth - 1, Buffer.data(), -1);
-            ExtractPixelsWith(kernel, mode, Buffer.data(), kWidth);
+            kernel.run(mode, Buffer.data(), kWidth);
             PutRow(row, 0, kWidth - 1, Buffer.data(), -1);
         }
     });
@@ -61,7 +61,7 @@ void BM_Kernel(benchmark::State& state) {
 
 BENCHMARK(BM_ExtractRows)->DenseRange(0, kModeCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kernel)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kAllPixelKernels)) - 1, 1),
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(kPixelKernelCount) - 1, 1),
                    benchmark::CreateDenseRange(0, kModeCount - 1, 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

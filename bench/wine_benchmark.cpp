@@ -7,7 +7,7 @@
 #include <stdio.h>
 
 #include "bench/bench_rows.h"
-#include "extract/extract_pixels.h"
+#include "extract/pixel_kernels.h"
 #include "settings/settings_file.h"
 
 using namespace bench;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     CreateDirectoryA(directory, nullptr);
 
     printf("32-bit module on %s, %d x %d random pixels (%zu MiB); the module picks %s\n", CpuName().c_str(),
-           kWidth, kHeight, Source.size() >> 20, PixelKernelName(BestPixelKernel()));
+           kWidth, kHeight, Source.size() >> 20, BestKernelFor(ReadCpuFeatures()).name);
     printf("x copy: the pass net of the host's row copies / one memcpy of the image\n"
            "x host: the pass net of the host's row copies / the host's row copies\n\n");
     printf("%-8s %-9s %12s %9s %9s %9s\n", "mode", "", "time", "Mpx/s", "x copy", "x host");
@@ -61,16 +61,17 @@ int main(int argc, char** argv) {
     }
 
     printf("\nEach 32-bit kernel through the same host:\n");
-    for (PixelKernel kernel : kAllPixelKernels) {
-        if (!PixelKernelSupported(kernel)) {
-            printf("%-8s %-9s skipped: CPU lacks %s\n", "", PixelKernelName(kernel), PixelKernelNeeds(kernel));
+    for (size_t k = 0; k < kPixelKernelCount; ++k) {
+        const PixelKernel& kernel = kPixelKernels[k];
+        if (!kernel.supported(ReadCpuFeatures())) {
+            printf("%-8s %-9s skipped: CPU lacks %s\n", "", kernel.name, kernel.needs);
             continue;
         }
         for (int mode = 0; mode < kModeCount; ++mode) {
-            PrintTiming(kModes[mode].name, PixelKernelName(kernel), Measure([&] {
+            PrintTiming(kModes[mode].name, kernel.name, Measure([&] {
                             for (int32_t row = 0; row < kHeight; ++row) {
                                 GetRow(row, 0, kWidth - 1, Buffer.data(), -1);
-                                ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), Buffer.data(), kWidth);
+                                kernel.run(static_cast<ExtractMode>(mode), Buffer.data(), kWidth);
                                 PutRow(row, 0, kWidth - 1, Buffer.data(), -1);
                             }
                         }));

@@ -3,8 +3,9 @@
 // Built with -mavx2; run only where the CPU has it.
 #include <immintrin.h>
 
-#include "extract/kernel_vector.h"
-#include "extract/x86_kernels.h"
+#include "extract/kernel_ink_math.h"
+#include "extract/kernel_moves_ssse3.h"
+#include "extract/kernel_rules.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 // the CPU has it and the OS saves the ZMM registers.
 #include <immintrin.h>
 
-#include "extract/kernel_vector.h"
-#include "extract/x86_kernels.h"
+#include "extract/kernel_ink_math.h"
+#include "extract/kernel_moves_ssse3.h"
+#include "extract/kernel_rules.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // Athlon 64 has: shifts, masks and packs move the 3-byte pixels, for want of
 // a byte shuffle. Built with -msse2 and nothing newer; run only where the CPU
 // has it.
+#include "extract/kernel_moves_sse2.h"
+#include "extract/kernel_rules.h"
 #include "extract/kernel_sse_lanes.h"
-#include "extract/kernel_vector.h"
-#include "extract/x86_kernels.h"
 
 void ExtractPixelsSse2(ExtractMode mode, uint8_t* pixels, size_t count) {
     RunVectorKernel<Lanes>(mode, pixels, count);

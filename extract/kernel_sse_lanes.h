@@ -2,14 +2,14 @@
 // SSE2 instructions only, shared by the SSE2 and SSSE3 kernels (which differ
 // in how they move bytes). With sixteen registers (x86-64) a step works on
 // four registers (32 pixels); with the eight of 32-bit x86 that would spill,
-// so there it takes two (16 pixels). Included by each kernel's source file
-// after kernel_vector.h, with that file's instruction set.
+// so there it takes two (16 pixels). Included by the two kernels' source
+// files, each with its own instruction set.
 #ifndef QUARVELTON_KERNEL_SSE_LANES_H
 #define QUARVELTON_KERNEL_SSE_LANES_H
 
 #include <emmintrin.h>
 
-#include "extract/kernel_vector.h"
+#include "extract/kernel_ink_math.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "extract/extract_pixels.h"
+#include "extract/pixel_kernels.h"
 
 namespace {
 
@@ -22,12 +22,14 @@ bool RowBufferBytes(int32_t width, size_t* bytes) {
 }
 
 int32_t RunFilterPass(ExtractMode mode, const ImageSize* size, RowProc* putRow, RowProc* getRow) {
-    const int32_t width = size->width;  // the buffer holds this many pixels, whatever the host reports later
     size_t bytes;
-    if (!RowBufferBytes(width, &bytes)) return 0;
+    if (!RowBufferBytes(size->width, &bytes)) return 0;
     uint8_t* buffer = static_cast<uint8_t*>(malloc(bytes));
     if (buffer == nullptr) return 0;
-    ExtractRows(mode, size, putRow, getRow, buffer, static_cast<size_t>(width));
+    // Every whole pixel the buffer holds, spare bytes included: a host that
+    // widens the image mid-pass by up to a third of them has those pixels
+    // converted, as a loop over its width would within this buffer.
+    ExtractRows(mode, size, putRow, getRow, buffer, bytes / 3);
     free(buffer);
     return 1;
 }
@@ -36,13 +38,13 @@ void ExtractRows(ExtractMode mode, const ImageSize* size, RowProc* putRow, RowPr
                  size_t capacity) {
     if (!IsKnownMode(mode)) return;
     // The kernel is chosen once a pass: asking the CPU costs more than a short row.
-    const PixelKernel kernel = BestPixelKernel();
+    const PixelKernel& kernel = BestKernelFor(ReadCpuFeatures());
     for (int32_t row = 0; row < size->height; ++row) {
         (*getRow)(row, 0, LastColumn(size), buffer, -1);
         const int32_t width = size->width;
         if (width > 0) {
             const size_t count = static_cast<size_t>(width) < capacity ? static_cast<size_t>(width) : capacity;
-            ExtractPixelsWith(kernel, mode, buffer, count);
+            kernel.run(mode, buffer, count);
         }
         (*putRow)(row, 0, LastColumn(size), buffer, -1);
     }

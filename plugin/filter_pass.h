@@ -19,7 +19,7 @@ inline constexpr size_t kRowBufferSpareBytes = 100;
 bool RowBufferBytes(int32_t width, size_t* bytes);
 
 // Allocates the row buffer for the width as it is now and runs the rows
-// through it. 1, or 0 (no row routine called) when the buffer cannot be had.
+// through it, converting up to the whole pixels it holds. 1, or 0 (no row routine called) when the buffer cannot be had.
 int32_t RunFilterPass(ExtractMode mode, const ImageSize* size, RowProc* putRow, RowProc* getRow);
 
 // The rows through a buffer of `capacity` pixels. A mode outside 0..5 calls no

@@ -25,7 +25,7 @@ report=$(
     check plugin 'plugin/.*|settings/.*|extract/.*'
     check host 'host/.*|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
     check demo 'demo/.*'
-    check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|settings/settings_file\.h'
+    check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|extract/pixel_kernels\.h|extract/cpu_features\.h|settings/settings_file\.h'
 )
 if [ -n "$report" ]; then
     echo "$report" >&2

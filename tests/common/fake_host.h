@@ -32,8 +32,8 @@ struct FakeHost {
     void (*afterCall)(const RowCall& call) = nullptr;
 };
 
-// The single fake host the routines work on. Reset() empties it and points
-// the cells at the routines.
+// The single fake host the routines work on. ResetHost() empties it, sizes
+// its image and points the cells at the routines.
 extern FakeHost Host;
 void ResetHost(int32_t width, int32_t height);
 

@@ -1,12 +1,14 @@
-// Every kernel against the reference, run natively and in the 32-bit build.
+// The kernel table and the choice among its kernels, and every kernel against
+// the reference; run natively (also under emulated older CPUs) and in the
+// 32-bit build.
 #include <gtest/gtest.h>
-
-#include <stdio.h>
 
 #include <string>
 #include <vector>
 
+#include "extract/cpu_features.h"
 #include "extract/extract_pixels.h"
+#include "extract/pixel_kernels.h"
 #include "plugin/filter_pass.h"
 #include "tests/common/all_colours.h"
 #include "tests/common/fake_host.h"
@@ -16,46 +18,134 @@
 
 namespace {
 
-// The kernels this CPU runs; the others are named, with what they need, so a
-// run on any x86 machine says what it did not test.
-std::vector<PixelKernel> KernelsHere() {
-    std::vector<PixelKernel> kernels;
-    for (PixelKernel kernel : kAllPixelKernels) {
-        if (PixelKernelSupported(kernel)) {
-            kernels.push_back(kernel);
-        } else {
-            printf("%s kernel skipped: CPU lacks %s\n", PixelKernelName(kernel), PixelKernelNeeds(kernel));
-        }
-    }
-    return kernels;
+using namespace cpuid_bits;
+
+// CPUs and operating systems, as their raw CPUID leaves and XCR0 give them,
+// with the features and the kernel that must follow.
+struct CpuCase {
+    const char* what;
+    CpuidLeaves leaves;
+    CpuFeatures features;
+    const char* kernel;
+};
+
+constexpr uint32_t kSse2 = kLeaf1EdxSse2;
+constexpr uint32_t kSsse3Avx = kLeaf1EcxSsse3 | kLeaf1EcxOsxsave | kLeaf1EcxAvx;
+constexpr uint32_t kAvx512 = kLeaf7EbxAvx2 | kLeaf7EbxAvx512f | kLeaf7EbxAvx512bw;
+
+const CpuCase kCpuCases[] = {
+    {"no CPUID (a 486)", {}, {}, "scalar"},
+    {"SSE2 only (Pentium 4)", {1, 0, kSse2, 0, 0, 0}, {true, false, false, false, false}, "sse2"},
+    {"SSSE3 without AVX, AVX2 bits in a leaf 7 it has",
+     {7, kLeaf1EcxSsse3, kSse2, kLeaf7EbxAvx2, 0, 0}, {true, true, false, false, false}, "ssse3"},
+    {"AVX2, leaf 7 beyond the highest leaf", {6, kSsse3Avx, kSse2, kAvx512, 0, 0x7}, {true, true, false, false, false},
+     "ssse3"},
+    {"AVX2 with an OS that does not save YMM", {7, kSsse3Avx, kSse2, kLeaf7EbxAvx2, 0, 0x3},
+     {true, true, false, false, false}, "ssse3"},
+    {"AVX2 with XCR0 set but OSXSAVE clear", {7, kLeaf1EcxSsse3 | kLeaf1EcxAvx, kSse2, kLeaf7EbxAvx2, 0, 0x7},
+     {true, true, false, false, false}, "ssse3"},
+    {"AVX2 (Haswell)", {7, kSsse3Avx, kSse2, kLeaf7EbxAvx2, 0, 0x7}, {true, true, true, false, false}, "avx2"},
+    {"AVX-512BW with an OS that saves YMM but not ZMM and opmask", {13, kSsse3Avx, kSse2, kAvx512, 0, 0x7},
+     {true, true, true, false, false}, "avx2"},
+    {"AVX-512BW with the opmask state but not the upper ZMM", {13, kSsse3Avx, kSse2, kAvx512, 0, 0x27},
+     {true, true, true, false, false}, "avx2"},
+    {"AVX-512F without BW (Knights Landing)",
+     {13, kSsse3Avx, kSse2, kLeaf7EbxAvx2 | kLeaf7EbxAvx512f, 0, 0xE7}, {true, true, true, false, false}, "avx2"},
+    {"AVX-512BW (Skylake-SP)", {13, kSsse3Avx, kSse2, kAvx512, 0, 0xE7}, {true, true, true, true, false},
+     "avx512bw"},
+    {"everything, VBMI too (Zen 4)", {13, kSsse3Avx, kSse2, kAvx512, kLeaf7EcxAvx512vbmi, 0x2E7},
+     {true, true, true, true, true}, "avx512bw"},
+};
+
+bool SameFeatures(const CpuFeatures& a, const CpuFeatures& b) {
+    return a.sse2 == b.sse2 && a.ssse3 == b.ssse3 && a.avx2 == b.avx2 && a.avx512bw == b.avx512bw &&
+           a.avx512vbmi == b.avx512vbmi;
 }
 
-TEST(PixelKernels, ThePassUsesTheMostCapableSupportedKernel) {
-    PixelKernel best = PixelKernel::Scalar;
-    for (PixelKernel kernel : {PixelKernel::Sse2, PixelKernel::Ssse3, PixelKernel::Avx2, PixelKernel::Avx512}) {
-        if (PixelKernelSupported(kernel)) best = kernel;
+TEST(PixelKernels, EachCpuGetsItsFeaturesAndTheKernelItCanRun) {
+    if (kPixelKernelCount == 1) GTEST_SKIP() << "a build without the x86 kernels";
+    for (const CpuCase& c : kCpuCases) {
+        const CpuFeatures features = DecodeCpuFeatures(c.leaves);
+        EXPECT_TRUE(SameFeatures(features, c.features)) << c.what;
+        EXPECT_EQ(std::string(BestKernelFor(features).name), c.kernel) << c.what;
     }
-    EXPECT_EQ(PixelKernelName(BestPixelKernel()), std::string(PixelKernelName(best)));
 }
 
-TEST(PixelKernels, EveryKernelMatchesTheReferenceOnEveryColour) {
-    const std::vector<PixelKernel> kernels = KernelsHere();
+TEST(PixelKernels, TheTableEndsWithTheReferenceWhichRunsAnywhere) {
+    const PixelKernel& last = kPixelKernels[kPixelKernelCount - 1];
+    EXPECT_EQ(last.run, ExtractPixelsScalar);
+    EXPECT_TRUE(last.supported(CpuFeatures{}));
+    for (size_t i = 0; i < kPixelKernelCount; ++i) {
+        EXPECT_EQ(FindPixelKernel(kPixelKernels[i].name), &kPixelKernels[i]) << kPixelKernels[i].name;
+    }
+}
+
+// Each kernel of the table in turn; one this CPU lacks is skipped, saying why.
+class EachKernel : public ::testing::TestWithParam<size_t> {
+protected:
+    const PixelKernel& Kernel() const { return kPixelKernels[GetParam()]; }
+    void SetUp() override {
+        if (!Kernel().supported(ReadCpuFeatures())) GTEST_SKIP() << "CPU lacks " << Kernel().needs;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EachKernel, ::testing::Range<size_t>(0, kPixelKernelCount),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kPixelKernels[info.param].name);
+                         });
+
+TEST_P(EachKernel, MatchesTheReferenceOnEveryColour) {
+    if (Kernel().run == ExtractPixelsScalar) GTEST_SKIP() << "the reference itself";
     for (int mode = Red; mode <= Yellow; ++mode) {
         std::vector<uint8_t> expected = AllColours();
         ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
-        for (PixelKernel kernel : kernels) {
-            if (kernel == PixelKernel::Scalar) continue;
-            printf("%s kernel, mode %s: all colours\n", PixelKernelName(kernel), kModes[mode].name);
-            std::vector<uint8_t> image = AllColours();
-            for (size_t row = 0; row < 4096; ++row) {
-                ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), image.data() + row * 3 * 4096, 4096);
-            }
-            const size_t at = FirstDifference(image, expected);
-            EXPECT_EQ(at, image.size()) << PixelKernelName(kernel) << " mode " << mode << ": first difference at pixel "
-                                        << at / 3;
+        std::vector<uint8_t> image = AllColours();
+        for (size_t row = 0; row < 4096; ++row) {
+            Kernel().run(static_cast<ExtractMode>(mode), image.data() + row * 3 * 4096, 4096);
+        }
+        const size_t at = FirstDifference(image, expected);
+        EXPECT_EQ(at, image.size()) << "mode " << kModes[mode].name << ": first difference at pixel " << at / 3;
+    }
+}
+
+TEST_P(EachKernel, RowsOfAnyLengthStayWithinTheirBytes) {
+    // Lengths around the kernels' steps of 16 to 64 pixels, each followed by guard bytes.
+    for (int mode = Red; mode <= Yellow; ++mode) {
+        for (size_t count = 0; count <= 140; ++count) {
+            std::vector<uint8_t> bytes(3 * count + 64);
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + count);
+            std::vector<uint8_t> expected = bytes;
+            ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), count);
+            Kernel().run(static_cast<ExtractMode>(mode), bytes.data(), count);
+            EXPECT_EQ(bytes, expected) << "mode " << mode << " count " << count;
         }
     }
 }
+
+#if defined(_WIN32) && defined(__i386__)
+struct KernelRun {
+    const PixelKernel* kernel;
+    ExtractMode mode;
+    std::vector<uint8_t>* bytes;
+};
+
+void RunKernel(void* run) {
+    const auto* r = static_cast<KernelRun*>(run);
+    r->kernel->run(r->mode, r->bytes->data(), r->bytes->size() / 3);
+}
+
+// Hosts built by other compilers call with the stack aligned to 4 bytes only.
+TEST_P(EachKernel, RunsOnAFourByteAlignedStack) {
+    for (int mode = Red; mode <= Yellow; ++mode) {
+        std::vector<uint8_t> bytes(AllColours().begin(), AllColours().begin() + 3 * 4096);
+        std::vector<uint8_t> expected = bytes;
+        ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 4096);
+        KernelRun run{&Kernel(), static_cast<ExtractMode>(mode), &bytes};
+        CallWithMisalignedStack(RunKernel, &run);
+        EXPECT_EQ(bytes, expected) << "mode " << mode;
+    }
+}
+#endif
 
 TEST(PixelKernels, ThePassMatchesTheReferenceOnEveryColour) {
     ResetHost(4096, 4096);
@@ -67,50 +157,8 @@ TEST(PixelKernels, ThePassMatchesTheReferenceOnEveryColour) {
         std::vector<uint8_t> expected = AllColours();
         ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
         EXPECT_EQ(FirstDifference(Host.image, expected), expected.size())
-            << PixelKernelName(BestPixelKernel()) << " mode " << mode;
+            << BestKernelFor(ReadCpuFeatures()).name << " mode " << mode;
     }
 }
-
-TEST(PixelKernels, RowsOfAnyLengthStayWithinTheirBytes) {
-    // Lengths around the 16-pixel groups, each followed by guard bytes.
-    for (PixelKernel kernel : KernelsHere()) {
-        for (int mode = Red; mode <= Yellow; ++mode) {
-            for (size_t count = 0; count <= 50; ++count) {
-                std::vector<uint8_t> bytes(3 * count + 64);
-                for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + count);
-                std::vector<uint8_t> expected = bytes;
-                ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), count);
-                ExtractPixelsWith(kernel, static_cast<ExtractMode>(mode), bytes.data(), count);
-                EXPECT_EQ(bytes, expected) << PixelKernelName(kernel) << " mode " << mode << " count " << count;
-            }
-        }
-    }
-}
-
-#if defined(_WIN32) && defined(__i386__)
-struct KernelRun {
-    PixelKernel kernel;
-    ExtractMode mode;
-    std::vector<uint8_t>* bytes;
-};
-
-void RunKernel(void* run) {
-    const auto* r = static_cast<KernelRun*>(run);
-    ExtractPixelsWith(r->kernel, r->mode, r->bytes->data(), r->bytes->size() / 3);
-}
-
-TEST(PixelKernels, KernelsRunOnAFourByteAlignedStack) {
-    for (PixelKernel kernel : KernelsHere()) {
-        for (int mode = Red; mode <= Yellow; ++mode) {
-            std::vector<uint8_t> bytes(AllColours().begin(), AllColours().begin() + 3 * 4096);
-            std::vector<uint8_t> expected = bytes;
-            ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 4096);
-            KernelRun run{kernel, static_cast<ExtractMode>(mode), &bytes};
-            CallWithMisalignedStack(RunKernel, &run);
-            EXPECT_EQ(bytes, expected) << PixelKernelName(kernel) << " mode " << mode;
-        }
-    }
-}
-#endif
 
 }  // namespace

@@ -85,6 +85,7 @@ int32_t QUARVELTON_CALL SwappingGetRow(int32_t row, int32_t first, int32_t last,
 
 TEST(ExtractRows, ReadsTheRoutineCellAtEveryCall) {
     ResetHost(1, 2);
+    swappingCalls = 0;
     Host.getRowCell = SwappingGetRow;
     std::vector<uint8_t> buffer = RowBufferFor(1);
     RunPass(Green, buffer.data());
@@ -126,9 +127,9 @@ TEST_F(FilterPass, RunsTheModeOverEveryRowWithinTheSpareBytes) {
 }
 
 // Under AddressSanitizer this also shows that nothing outside the row buffer is touched.
-TEST_F(FilterPass, AWidthGrownMidPassStaysWithinTheRowBuffer) {
+TEST_F(FilterPass, AWidthGrownMidPassIsConvertedWithinTheRowBuffer) {
     for (ExtractMode mode : {Red, Yellow}) {
-        ExpectWidthGrowthKeptToTheBuffer(mode, [&] { return Run(mode); });
+        ExpectWidthGrowthWithinTheBuffer(mode, [&] { return Run(mode); });
     }
 }
 

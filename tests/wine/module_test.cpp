@@ -100,10 +100,10 @@ TEST_F(ModulePass, EveryColourInEveryModeMatchesTheReference) {
     }
 }
 
-TEST_F(ModulePass, AWidthGrownMidPassStaysWithinTheRowBuffer) {
+TEST_F(ModulePass, AWidthGrownMidPassIsConvertedWithinTheRowBuffer) {
     for (int32_t mode = Red; mode <= Yellow; ++mode) {
         WriteSettingsFile(directory_, std::to_string(mode));
-        ExpectWidthGrowthKeptToTheBuffer(static_cast<ExtractMode>(mode), [this] { return RunModule(directory_); });
+        ExpectWidthGrowthWithinTheBuffer(static_cast<ExtractMode>(mode), [this] { return RunModule(directory_); });
     }
 }
 

@@ -5,8 +5,8 @@ set -u
 : "${QUARVELTON_WINE_STATE:?}" "${QUARVELTON_HOST:?}"
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
-output=$(env -u DISPLAY WINEPREFIX="$QUARVELTON_WINE_STATE/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    LC_ALL=ja_JP.UTF-8 timeout 60 wine "$QUARVELTON_HOST" options --dir "Z:$settings" 2>&1)
+. "$(dirname "$0")/wine-env.sh"
+output=$(env -u DISPLAY timeout 60 wine "$QUARVELTON_HOST" options --dir "Z:$settings" 2>&1)
 status=$?
 echo "$output"
 [ $status -ne 0 ] && [ $status -ne 124 ] || { echo "exit status $status" >&2; exit 1; }

@@ -3,10 +3,7 @@
 #        the tests; stop: ends that display and the prefix's wineserver.
 # State lives in $QUARVELTON_WINE_STATE (default build/win32/wine).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-: "${QUARVELTON_WINE_STATE:=$here/../../build/win32/wine}"
-export QUARVELTON_WINE_STATE
-export WINEPREFIX="$QUARVELTON_WINE_STATE/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
 mkdir -p "$QUARVELTON_WINE_STATE"
 
 start_display() {

@@ -1,0 +1,97 @@
+// The six rules in the collapsed form the vector kernels use, over groups
+// of 16 pixels. The ink modes need only their own ink, and printing one ink
+// on white simplifies to
+//   Cyan:    (r, r + (192 * (255 - r)) / 255, 255)
+//   Magenta: (255, min(k, 255), (176 * m) / 255 + 255 - m),
+//            k = (255 * g) / t, t = (63 * r) / 255 + 192, m = 255 - min(k, 255)
+//   Yellow:  (255, 255, min(255, (255 * b) / (j + 176))), j = (79 * k) / 255
+// (Yellow: the model's (65025 * b) / (255 * (j + 176)) has the same floor.)
+// The exhaustive tests hold these to the scalar reference on every colour.
+//
+// A kernel's source file includes, with its own instruction set enabled, the
+// byte moves it uses (kernel_moves_ssse3.h or kernel_moves_sse2.h), its
+// VectorOps over kernel_ink_math.h, then this file. Everything is in an
+// unnamed namespace so that code built for one instruction set never stands
+// in for another's at link time.
+#ifndef QUARVELTON_KERNEL_RULES_H
+#define QUARVELTON_KERNEL_RULES_H
+
+#if !defined(QUARVELTON_KERNEL_MOVES)
+#error "include the byte moves (kernel_moves_ssse3.h or kernel_moves_sse2.h) before the rules"
+#endif
+#include <emmintrin.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "extract/extract_mode.h"
+#include "extract/extract_pixels.h"
+#include "extract/kernel_ink_math.h"
+
+namespace {
+
+// kGroups groups of 16 pixels (48 bytes each) at a time: working on more than
+// one at once gives the CPU independent work while a division's chain of
+// multiplications runs.
+template <typename V, ExtractMode mode>
+inline void InkGroups(uint8_t* bytes) {
+    using O = VectorOps<V>;
+    using Ink = InkMath<V>;
+    constexpr int kGroups = O::kGroups;
+    __m128i in[kGroups][3], red[kGroups], green[kGroups], blue[kGroups], out[kGroups][3];
+    for (int group = 0; group < kGroups; ++group) {
+        for (int part = 0; part < 3; ++part) {
+            in[group][part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 48 * group + 16 * part));
+        }
+        green[group] = blue[group] = _mm_setzero_si128();
+        red[group] = Gather<2>(in[group]);
+        if constexpr (mode != Cyan) green[group] = Gather<1>(in[group]);
+        if constexpr (mode == Yellow) blue[group] = Gather<0>(in[group]);
+    }
+    if constexpr (mode == Cyan) {
+        O::Narrow(Ink::CyanGreen(O::Widen(red)), green);
+    } else if constexpr (mode == Magenta) {
+        V newGreen, newBlue;
+        Ink::Magenta(O::Widen(red), O::Widen(green), &newGreen, &newBlue);
+        O::Narrow(newGreen, green);
+        O::Narrow(newBlue, blue);
+    } else {
+        O::Narrow(Ink::YellowBlue(O::Widen(red), O::Widen(green), O::Widen(blue)), blue);
+    }
+    for (int group = 0; group < kGroups; ++group) {
+        Join<mode == Cyan, mode == Yellow, mode != Cyan>(blue[group], green[group], red[group], out[group]);
+        for (int part = 0; part < 3; ++part) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 48 * group + 16 * part), out[group][part]);
+        }
+    }
+}
+
+template <typename V, ExtractMode mode>
+inline void RunGroups(uint8_t* pixels, size_t count) {
+    size_t done = 0;
+    if constexpr (mode == Red || mode == Green || mode == Blue) {
+        for (; done + 16 <= count; done += 16) LightGroup<mode>(pixels + 3 * done);
+    } else {
+        constexpr size_t kStep = 16 * VectorOps<V>::kGroups;
+        for (; done + kStep <= count; done += kStep) InkGroups<V, mode>(pixels + 3 * done);
+    }
+    // The last pixels, fewer than 16: the reference rules, so that no byte
+    // past the row is read or written.
+    ExtractPixelsScalar(mode, pixels + 3 * done, count - done);
+}
+
+template <typename V>
+inline void RunVectorKernel(ExtractMode mode, uint8_t* pixels, size_t count) {
+    switch (mode) {
+        case Red: RunGroups<V, Red>(pixels, count); break;
+        case Green: RunGroups<V, Green>(pixels, count); break;
+        case Blue: RunGroups<V, Blue>(pixels, count); break;
+        case Cyan: RunGroups<V, Cyan>(pixels, count); break;
+        case Magenta: RunGroups<V, Magenta>(pixels, count); break;
+        case Yellow: RunGroups<V, Yellow>(pixels, count); break;
+    }
+}
+
+
+}  // namespace
+
+#endif
