@@ -7,6 +7,7 @@
 // Each entry point is defined in its own source file, built for its own
 // instruction set (see the build's kernel list).
 #if QUARVELTON_X86_KERNELS
+void ExtractPixelsAvx512Vbmi(ExtractMode mode, uint8_t* pixels, size_t count);
 void ExtractPixelsAvx512(ExtractMode mode, uint8_t* pixels, size_t count);
 void ExtractPixelsAvx2(ExtractMode mode, uint8_t* pixels, size_t count);
 void ExtractPixelsSsse3(ExtractMode mode, uint8_t* pixels, size_t count);
@@ -21,6 +22,7 @@ bool Always(const CpuFeatures&) { return true; }
 
 const PixelKernel kPixelKernels[] = {
 #if QUARVELTON_X86_KERNELS
+    {"avx512vbmi", "AVX-512 VBMI", [](const CpuFeatures& cpu) { return cpu.avx512vbmi; }, ExtractPixelsAvx512Vbmi},
     {"avx512bw", "AVX-512BW", [](const CpuFeatures& cpu) { return cpu.avx512bw; }, ExtractPixelsAvx512},
     {"avx2", "AVX2", [](const CpuFeatures& cpu) { return cpu.avx2; }, ExtractPixelsAvx2},
     {"ssse3", "SSSE3", [](const CpuFeatures& cpu) { return cpu.ssse3; }, ExtractPixelsSsse3},

@@ -54,7 +54,7 @@ const CpuCase kCpuCases[] = {
     {"AVX-512BW (Skylake-SP)", {13, kSsse3Avx, kSse2, kAvx512, 0, 0xE7}, {true, true, true, true, false},
      "avx512bw"},
     {"everything, VBMI too (Zen 4)", {13, kSsse3Avx, kSse2, kAvx512, kLeaf7EcxAvx512vbmi, 0x2E7},
-     {true, true, true, true, true}, "avx512bw"},
+     {true, true, true, true, true}, "avx512vbmi"},
 };
 
 bool SameFeatures(const CpuFeatures& a, const CpuFeatures& b) {

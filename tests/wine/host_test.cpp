@@ -425,7 +425,7 @@ TEST_F(Host, AnExistingOutputIsOnlyEverTheOldFileOrTheNewOne) {
     for (int64_t size : seen) EXPECT_TRUE(size == before || size == after) << "OUT was seen with " << size << " bytes";
 }
 
-// A PNG's bytes with the byte at `at` of its IDAT data changed.
+// A PNG's bytes with byte 20 of its IDAT data changed.
 std::string CorruptedPng(std::string png) {
     const size_t idat = png.find("IDAT");
     png[idat + 4 + 20] = static_cast<char>(png[idat + 4 + 20] ^ 0x5A);
