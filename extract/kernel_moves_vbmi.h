@@ -42,7 +42,10 @@ struct Pixels32 {
 };
 
 inline Pixels32 LoadPixels32(const uint8_t* bytes) {
-    return {_mm512_loadu_si512(bytes), _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64)))};
+    // Inserted into zeros, not zero-extended: gcc 12 warns of the
+    // zero-extension's and the plain cast's undefined starts.
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64));
+    return {_mm512_loadu_si512(bytes), _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), high, 0)};
 }
 
 inline Pixels32 LoadPixels32(const uint8_t* bytes, size_t count) {
@@ -94,7 +97,7 @@ inline void StorePixels32(uint8_t* bytes, size_t count, __m512i blue, __m512i gr
     const __m512i high = _mm512_permutex2var_epi8(blueGreen, Load(InkIndexTable::join[1]), red);
     if (count >= 32) {
         _mm512_storeu_si512(bytes, low);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 64), _mm512_castsi512_si256(high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 64), _mm512_maskz_extracti64x4_epi64(0xF, high, 0));
         return;
     }
     const size_t size = 3 * count;
