@@ -17,6 +17,7 @@
 #include "host/settings_directory.h"
 #include "host/text.h"
 #include "host/wic_image.h"
+#include "resources/version.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -28,7 +29,7 @@ const wchar_t kUsage[] =
     L"       quarvelton-host run IN... --out-dir DIR [--mode MODE] [--dir DIR] [--module DLL]\n"
     L"       quarvelton-host options [--dir DIR] [--module DLL]\n"
     L"       quarvelton-host title [--raw] [--module DLL]\n"
-    L"       quarvelton-host --help\n";
+    L"       quarvelton-host --help | --version\n";
 
 const wchar_t kHelp[] =
     L"\n"
@@ -64,7 +65,7 @@ struct Options {
     std::vector<std::wstring> files;
     std::wstring module, directory, outDirectory;
     int mode = kSavedMode;
-    bool raw = false, help = false;
+    bool raw = false, help = false, version = false;
 };
 
 void Fail(const std::wstring& message) { PrintError(L"quarvelton-host: " + message + L"\n"); }
@@ -99,6 +100,10 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
     options->command = arguments[0];
     if (options->command == L"--help" || options->command == L"-h" || options->command == L"help") {
         options->help = true;
+        return true;
+    }
+    if (options->command == L"--version") {
+        options->version = true;
         return true;
     }
     for (size_t i = 1; i < arguments.size(); ++i) {
@@ -394,6 +399,10 @@ int Main() {
     }
     if (options.help) {
         PrintOut(std::wstring(kUsage) + kHelp);
+        return 0;
+    }
+    if (options.version) {
+        PrintOut(L"quarvelton-host " QUARVELTON_VERSION_STRING L"\n");
         return 0;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -23,7 +23,7 @@ report=$(
     check settings 'settings/.*|extract/.*|resources/control_ids\.h'
     check resources 'resources/.*'
     check plugin 'plugin/.*|settings/.*|extract/.*'
-    check host 'host/.*|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
+    check host 'host/.*|resources/version\.h|resources/version\.rc2|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
     check demo 'demo/.*'
     check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|extract/pixel_kernels\.h|extract/cpu_features\.h|settings/settings_file\.h'
 )

@@ -1,18 +1,27 @@
-// Checks that Windows XP SP3 can load each given DLL or EXE and that it runs
-// no more code of ours in the host than an empty DLL from the same compiler:
+// Checks each shipped DLL or EXE: that Windows XP SP3 can load it, that it
+// runs no more code of ours in the host than an empty DLL from the same
+// compiler, and that it is hardened and labelled as a release should be:
 //   pe_check BASELINE.dll FILE...
 // Fails on an import from a DLL that is not part of Windows, on an imported
 // function that XP SP3 lacks, on an OS or subsystem version above 5.1, on a
-// missing relocation table and on more TLS callbacks than BASELINE has.
+// missing relocation table, on more TLS callbacks than BASELINE has; on a
+// missing NO_SEH, NX or dynamic-base mark, on a section both writable and
+// executable, on a missing build id, on COFF symbols left in; on a version
+// resource that is missing or says another version than the project's; and
+// for an EXE on a manifest without the fields below (a DLL must carry none).
+#include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "resources/version.h"
 
 namespace {
 
@@ -88,6 +97,12 @@ struct Image {
         for (size_t i = at; at != 0 && i < bytes.size() && bytes[i] != 0; ++i) text += static_cast<char>(bytes[i]);
         return text;
     }
+    // The 8-byte name at a file offset (a section header's).
+    std::string String8(size_t offset) const {
+        std::string text;
+        for (size_t i = offset; i < offset + 8 && i < bytes.size() && bytes[i] != 0; ++i) text += static_cast<char>(bytes[i]);
+        return text;
+    }
     // Data directory `index`: (rva, size).
     std::pair<uint32_t, uint32_t> Directory(int index) const {
         const size_t entry = optional + 96 + 8 * index;
@@ -144,6 +159,118 @@ int TlsCallbacks(const Image& image) {
     return count;
 }
 
+constexpr uint16_t kDynamicBase = 0x0040, kNxCompat = 0x0100, kNoSeh = 0x0400;
+constexpr uint32_t kSectionExecute = 0x20000000, kSectionWrite = 0x80000000;
+
+void CheckHardening(const Image& image, const std::function<void(const std::string&)>& fail) {
+    const uint16_t characteristics = image.At<uint16_t>(image.optional + 70);
+    printf("  DllCharacteristics 0x%04X\n", characteristics);
+    if (!(characteristics & kNoSeh)) fail("lacks NO_SEH: the loader would take any address in it as an SEH handler");
+    if (!(characteristics & kNxCompat)) fail("lacks NX_COMPAT");
+    if (!(characteristics & kDynamicBase)) fail("lacks DYNAMIC_BASE");
+    for (uint32_t header : image.sections) {
+        const uint32_t flags = image.At<uint32_t>(header + 36);
+        if ((flags & kSectionExecute) && (flags & kSectionWrite)) {
+            fail("has a section both writable and executable: " + image.String8(header));
+        }
+    }
+    const auto [debugRva, debugSize] = image.Directory(6);
+    bool codeView = false;
+    for (uint32_t at = 0; debugRva != 0 && at + 28 <= debugSize; at += 28) {
+        codeView = codeView || image.At<uint32_t>(image.Offset(debugRva + at) + 12) == 2;  // IMAGE_DEBUG_TYPE_CODEVIEW
+    }
+    if (!codeView) fail("has no build id (a CodeView debug record) to match a crash dump to its build");
+    const uint32_t pe = image.optional - 24;
+    if (image.At<uint32_t>(pe + 12) != 0 || image.At<uint32_t>(pe + 16) != 0) fail("still holds COFF symbols");
+}
+
+std::wstring Wide(const char* text) {
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), static_cast<int>(wide.size()));
+    wide.pop_back();
+    return wide;
+}
+
+void CheckVersion(const char* path, const std::function<void(const std::string&)>& fail) {
+    const std::wstring file = Wide(path);
+    DWORD ignored = 0;
+    std::vector<uint8_t> info(GetFileVersionInfoSizeW(file.c_str(), &ignored));
+    if (info.empty() || !GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(info.size()), info.data())) {
+        fail("has no version resource");
+        return;
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) || size < sizeof *fixed) {
+        fail("has no fixed version information");
+        return;
+    }
+    const DWORD expectedMs = (QUARVELTON_VERSION_MAJOR << 16) | QUARVELTON_VERSION_MINOR;
+    const DWORD expectedLs = QUARVELTON_VERSION_PATCH << 16;
+    printf("  FileVersion %lu.%lu.%lu.%lu\n", fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xFFFF,
+           fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xFFFF);
+    if (fixed->dwFileVersionMS != expectedMs || fixed->dwFileVersionLS != expectedLs ||
+        fixed->dwProductVersionMS != expectedMs || fixed->dwProductVersionLS != expectedLs) {
+        fail("says another version than the project's " QUARVELTON_VERSION_STRING);
+    }
+    const wchar_t* const fields[] = {L"FileVersion", L"ProductVersion", L"ProductName", L"FileDescription",
+                                     L"OriginalFilename", L"LegalCopyright"};
+    for (const wchar_t* block : {L"041103A4", L"040904E4"}) {
+        for (const wchar_t* field : fields) {
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\") + block + L"\\" + field;
+            wchar_t* value = nullptr;
+            if (!VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &size) || size <= 1) {
+                fail("lacks " + std::string(query.begin(), query.end()));
+            } else if ((wcscmp(field, L"FileVersion") == 0 || wcscmp(field, L"ProductVersion") == 0) &&
+                       std::wstring(value) != Wide(QUARVELTON_VERSION_STRING)) {
+                fail(std::string(query.begin(), query.end()) + " is not " QUARVELTON_VERSION_STRING);
+            }
+        }
+    }
+}
+
+// The text of the image's RT_MANIFEST resource 1 or 2; empty when it has none.
+std::string Manifest(const char* path) {
+    HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    std::string text;
+    for (int id = 1; module != nullptr && id <= 2 && text.empty(); ++id) {
+        HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+        if (resource == nullptr) continue;
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+        text.assign(bytes, SizeofResource(module, resource));
+    }
+    if (module != nullptr) FreeLibrary(module);
+    return text;
+}
+
+void CheckManifest(const char* path, bool executable, const std::function<void(const std::string&)>& fail) {
+    const std::string manifest = Manifest(path);
+    if (!executable) {
+        if (!manifest.empty()) fail("carries a manifest: a plug-in takes its host's");
+        return;
+    }
+    const char* const wanted[] = {
+        "level=\"asInvoker\"",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        ">true</dpiAware>",
+        "<dpiAwareness",
+        ">true</longPathAware>",
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // supportedOS: Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+        "version=\"" QUARVELTON_VERSION_STRING ".0\"",
+    };
+    if (manifest.empty()) {
+        fail("has no manifest");
+        return;
+    }
+    for (const char* text : wanted) {
+        if (manifest.find(text) == std::string::npos) fail(std::string("has a manifest without ") + text);
+    }
+}
+
 bool Check(const char* path, int baselineCallbacks) {
     Image image;
     if (!Load(path, &image)) {
@@ -179,6 +306,12 @@ bool Check(const char* path, int baselineCallbacks) {
     const int callbacks = TlsCallbacks(image);
     printf("%s: %d TLS callbacks (an empty DLL has %d)\n", path, callbacks, baselineCallbacks);
     if (callbacks > baselineCallbacks) fail("runs more TLS callbacks on every thread than an empty DLL does");
+
+    printf("%s: hardening, version and manifest\n", path);
+    const bool executable = !(image.At<uint16_t>(image.optional - 24 + 22) & 0x2000);  // not IMAGE_FILE_DLL
+    CheckHardening(image, fail);
+    CheckVersion(path, fail);
+    CheckManifest(path, executable, fail);
     return ok;
 }
 
