@@ -7,7 +7,7 @@
 set -eu
 
 packages="cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev libstb-dev
-g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user"
+g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip"
 
 missing=""
 for p in $packages; do
