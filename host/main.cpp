@@ -14,6 +14,7 @@
 #include "host/filter_module.h"
 #include "host/paths.h"
 #include "host/row_transfer.h"
+#include "host/run_plan.h"
 #include "host/settings_directory.h"
 #include "host/text.h"
 #include "host/wic_image.h"
@@ -24,9 +25,15 @@ namespace {
 
 constexpr int kAllModes = -2, kSavedMode = -1;
 
+// The largest image a run takes unless --max-pixels says otherwise: 2^28
+// pixels (16384 x 16384), about 1 GiB as 32-bit pixels, which a 32-bit
+// process can still hold.
+constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
+
 const wchar_t kUsage[] =
-    L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL]\n"
-    L"       quarvelton-host run IN... --out-dir DIR [--mode MODE] [--dir DIR] [--module DLL]\n"
+    L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL] [--max-pixels N]\n"
+    L"       quarvelton-host run IN... --out-dir DIR [--overwrite] [--mode MODE] [--dir DIR] [--module DLL]\n"
+    L"                           [--max-pixels N]\n"
     L"       quarvelton-host options [--dir DIR] [--module DLL]\n"
     L"       quarvelton-host title [--raw] [--module DLL]\n"
     L"       quarvelton-host --help | --version\n";
@@ -50,6 +57,9 @@ const wchar_t kHelp[] =
     L"\n"
     L"--out-dir DIR  writes each IN to DIR as NAME.EXT: the input's format where it can be\n"
     L"               written, PNG otherwise. A file that fails is reported and the others go on.\n"
+    L"--overwrite    lets a batch (--out-dir, --mode all) replace files that exist; without it\n"
+    L"               a batch replaces none. run IN OUT replaces an existing OUT, never a read-only one.\n"
+    L"--max-pixels N refuses images of more than N pixels (default 268435456, 16384 x 16384).\n"
     L"--dir DIR      the settings directory the module keeps its mode in\n"
     L"               (default: quarvelton-settings beside this program).\n"
     L"--module DLL   the filter module (default: quarvelton.dll beside this program).\n"
@@ -58,14 +68,20 @@ const wchar_t kHelp[] =
     L".tif or .tiff, .jpg or .jpeg; JPEG loses detail). Transparency is kept where the\n"
     L"output format holds it. Images with 16 bits a channel are converted to 8; EXIF\n"
     L"orientation is kept as stored, not applied. OUT is written under a temporary\n"
-    L"name and renamed when complete: a failed run leaves OUT as it was.\n";
+    L"name and renamed when complete: a failed run leaves OUT as it was.\n"
+    L"\n"
+    L"Every output is worked out before anything is written. A run writes nothing when an\n"
+    L"output would be one of its inputs or two outputs the same file (compared as files:\n"
+    L"short names, links and case count), when an output is a reserved device name (NUL,\n"
+    L"COM1, ...), or when it would replace a file it may not replace.\n";
 
 struct Options {
     std::wstring command;
     std::vector<std::wstring> files;
     std::wstring module, directory, outDirectory;
     int mode = kSavedMode;
-    bool raw = false, help = false, version = false;
+    bool raw = false, help = false, version = false, overwrite = false;
+    uint64_t maxPixels = kDefaultMaxPixels;
 };
 
 void Fail(const std::wstring& message) { PrintError(L"quarvelton-host: " + message + L"\n"); }
@@ -112,13 +128,23 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
             options->help = true;
             return true;
         }
-        const bool takesValue =
-            argument == L"--module" || argument == L"--dir" || argument == L"--mode" || argument == L"--out-dir";
+        const bool takesValue = argument == L"--module" || argument == L"--dir" || argument == L"--mode" ||
+                                argument == L"--out-dir" || argument == L"--max-pixels";
         if (takesValue && i + 1 == arguments.size()) {
             *error = argument + L" needs a value";
             return false;
         }
-        if (argument == L"--module") {
+        if (argument == L"--overwrite") {
+            options->overwrite = true;
+        } else if (argument == L"--max-pixels") {
+            const std::wstring& value = arguments[++i];
+            wchar_t* end = nullptr;
+            options->maxPixels = wcstoull(value.c_str(), &end, 10);
+            if (value.empty() || *end != L'\0' || value[0] == L'-' || options->maxPixels == 0) {
+                *error = L"--max-pixels needs a positive whole number, not " + value;
+                return false;
+            }
+        } else if (argument == L"--module") {
             options->module = arguments[++i];
         } else if (argument == L"--dir") {
             options->directory = arguments[++i];
@@ -184,7 +210,9 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, int mode
         const size_t dot = ExtensionStart(name);
         const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
         out = options.outDirectory;
-        if (out.back() != L'\\' && out.back() != L'/') out += L'\\';
+        // In the folder's own style of separator, so that a name is shown one way.
+        const bool forward = out.find(L'/') != std::wstring::npos && out.find(L'\\') == std::wstring::npos;
+        if (out.back() != L'\\' && out.back() != L'/') out += forward ? L'/' : L'\\';
         out += stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
     }
     if (mode < 0) return out;
@@ -198,22 +226,60 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, int mode
 struct Session {
     IWICImagingFactory* factory;
     const FilterModule& module;
-    bool warnedDeep = false;
+    uint64_t maxPixels;
 };
 
-// Runs the module over one file into `out`, through a temporary file beside
-// it that is renamed over `out` only when complete. `mode` is the one the
-// settings say, for the report. True on success; the failure is printed.
-bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& out, const SettingsDirectory& settings,
-                ExtractMode mode) {
+// `text` with every mention of the temporary file `temporary` (in its long
+// form or the plain one) replaced by `out`, the file the user asked for.
+std::wstring NamingTheOutput(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
+    const std::wstring plain = temporary.rfind(L"\\\\?\\", 0) == 0 ? temporary.substr(4) : temporary;
+    for (const std::wstring& name : {temporary, plain}) {
+        for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at + out.size())) {
+            text.replace(at, name.size(), out);
+        }
+    }
+    return text;
+}
+
+// Gives the new file what the one it replaces has: its attributes (hidden,
+// system, archive, not indexed) and its access control list, so that a
+// replaced file stays as private or as shared as it was.
+void CarryOverFileProperties(const std::wstring& from, const std::wstring& to) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = GetFileAttributesW(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), attributes & kept);
+    DWORD needed = 0;
+    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) return;
+    std::vector<uint8_t> security(needed);
+    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, security.data(), needed, &needed)) {
+        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, security.data());
+    }
+}
+
+// Puts the complete temporary file in OUT's place in one rename, so that OUT
+// is only ever the old file or the new one: over the file the plan found
+// there, with that file's attributes and access list, or as a new file
+// (never over one that has appeared since the plan was made).
+bool CommitOutput(const PlannedOutput& planned, const std::wstring& temporary, std::wstring* error) {
+    const std::wstring out = LongPath(planned.out);
+    if (planned.replaces) CarryOverFileProperties(out, temporary);
+    if (MoveFileExW(temporary.c_str(), out.c_str(), planned.replaces ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
+    *error = L"cannot write " + planned.out + L": " + SystemMessage(GetLastError(), {planned.out});
+    return false;
+}
+
+// Runs the module over one file into its planned output, through a
+// temporary file beside it that takes OUT's place only when complete.
+// `mode` is the one the settings say, for the report. True on success; the
+// failure is printed, naming the file the user asked for.
+bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode mode) {
+    const std::wstring &in = planned.in, &out = planned.out;
     std::wstring error;
     const ImageFormat format = OutputFormatOf(out);
     if (format == ImageFormat::Unknown) {
         Fail(L"unknown output format for " + out + L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
-        return false;
-    }
-    if (SamePath(in, out)) {
-        Fail(L"will not write " + out + L" over its own input");
         return false;
     }
     ImageReader reader;
@@ -221,9 +287,15 @@ bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& ou
         Fail(error);
         return false;
     }
-    if (reader.deep && !session->warnedDeep) {
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(reader.width)} * static_cast<uint32_t>(reader.height);
+    if (pixels > session->maxPixels) {
+        Fail(in + L": the image is " + std::to_wstring(reader.width) + L" x " + std::to_wstring(reader.height) +
+             L" pixels, more than the limit of " + std::to_wstring(session->maxPixels) +
+             L"; --max-pixels N raises it");
+        return false;
+    }
+    if (reader.deep) {
         PrintError(L"quarvelton-host: " + in + L" has more than 8 bits a channel; the filter works on 8\n");
-        session->warnedDeep = true;
     }
     ImageWriter writer;
     std::wstring temporary;  // in the form the file API takes at any length
@@ -234,6 +306,7 @@ bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& ou
         if (writer.Create(session->factory, candidate, format, reader.width, reader.height, reader.alpha, &error)) {
             temporary = candidate;
         } else if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            error = NamingTheOutput(error, candidate, out);
             break;  // not a name clash: it cannot be created at all
         }
     }
@@ -249,13 +322,10 @@ bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& ou
               writer.Finish(&error);
     writer.Close();
     reader.Close();
-    if (ok && !MoveFileExW(temporary.c_str(), LongPath(out).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = L"cannot write " + out + L": " + SystemMessage(GetLastError(), {out});
-        ok = false;
-    }
+    ok = ok && CommitOutput(planned, temporary, &error);
     if (!ok) {
         DeleteFileW(temporary.c_str());
-        Fail(in + L": " + error);
+        Fail(in + L": " + NamingTheOutput(error, temporary, out));
         return false;
     }
     const std::wstring applied =
@@ -264,24 +334,48 @@ bool ConvertOne(Session* session, const std::wstring& in, const std::wstring& ou
     return true;
 }
 
+// Every output of the run, in the order they are written.
+RunPlan PlanRun(const Options& options) {
+    RunPlan plan;
+    plan.batch = !options.outDirectory.empty() || options.mode == kAllModes;
+    plan.overwrite = options.overwrite;
+    const size_t inputs = options.outDirectory.empty() ? 1 : options.files.size();
+    for (size_t i = 0; i < inputs; ++i) {
+        const std::wstring& in = options.files[i];
+        if (options.mode == kAllModes) {
+            for (const ModeInfo& info : kModes) plan.outputs.push_back({in, OutputPath(options, in, info.mode), info.mode});
+        } else {
+            plan.outputs.push_back({in, OutputPath(options, in, kSavedMode), options.mode});
+        }
+    }
+    return plan;
+}
+
 int Run(const Options& options) {
     std::wstring error;
+    RunPlan plan = PlanRun(options);
+    const std::vector<std::wstring> clashes = CheckPlan(&plan);
+    if (!clashes.empty()) {
+        for (const std::wstring& clash : clashes) Fail(clash);
+        Fail(L"nothing was written");
+        return 1;
+    }
     FilterModule module;
     if (!LoadFilterModule(options.module, false, &module, &error)) {
         Fail(error);
         return 1;
     }
-    PrintOut(TitleLine(module) + L"\n");
     if (!options.outDirectory.empty() && !EnsureDirectory(options.outDirectory, &error)) {
         Fail(error);
         return 1;
     }
     // --mode gives the module a settings directory of this run's own, so
-    // parallel runs never meet and the saved choice is left alone.
+    // parallel runs never meet and the saved choice is left alone. Without
+    // it the saved one is only read: a missing folder or file means red.
     SettingsDirectory settings;
     const bool ownSettings = options.mode != kSavedMode;
     if (!(ownSettings ? CreatePrivateSettingsDirectory(&settings, &error)
-                      : OpenSettingsDirectory(options.directory, &settings, &error))) {
+                      : OpenSettingsDirectory(options.directory, false, &settings, &error))) {
         Fail(error);
         return 1;
     }
@@ -293,36 +387,25 @@ int Run(const Options& options) {
         if (ownSettings) RemovePrivateSettingsDirectory(settings);
         return 1;
     }
-    Session session{factory, module};
-    const std::vector<std::wstring> inputs(options.files.begin(),
-                                           options.files.begin() + (options.outDirectory.empty() ? 1 : options.files.size()));
+    Session session{factory, module, options.maxPixels};
     int failures = 0;
-    for (const std::wstring& in : inputs) {
-        std::vector<int> modes;
-        if (options.mode == kAllModes) {
-            for (const ModeInfo& info : kModes) modes.push_back(info.mode);
-        } else {
-            modes.push_back(options.mode);
-        }
-        for (int mode : modes) {
-            ExtractMode applied;
-            if (mode >= 0) {
-                if (SaveSettings(settings.ansi.c_str(), static_cast<ExtractMode>(mode)) != 1) {
-                    Fail(L"cannot write the settings file in " + settings.wide);
-                    ++failures;
-                    continue;
-                }
-                applied = static_cast<ExtractMode>(mode);
-            } else {
-                applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
+    for (const PlannedOutput& planned : plan.outputs) {
+        ExtractMode applied;
+        if (planned.mode >= 0) {
+            if (SaveSettings(settings.ansi.c_str(), static_cast<ExtractMode>(planned.mode)) != 1) {
+                Fail(L"cannot write the settings file in " + settings.wide);
+                ++failures;
+                continue;
             }
-            const std::wstring out = OutputPath(options, in, options.mode == kAllModes ? mode : kSavedMode);
-            if (!ConvertOne(&session, in, out, settings, applied)) ++failures;
+            applied = static_cast<ExtractMode>(planned.mode);
+        } else {
+            applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
         }
+        if (!ConvertOne(&session, planned, settings, applied)) ++failures;
     }
     factory->Release();
     if (ownSettings) RemovePrivateSettingsDirectory(settings);
-    if (failures > 0 && inputs.size() > 1) {
+    if (failures > 0 && plan.outputs.size() > 1) {
         Fail(std::to_wstring(failures) + L" of the outputs could not be written");
     }
     return failures == 0 ? 0 : 1;
@@ -354,7 +437,7 @@ int ShowOptions(const Options& options) {
     FilterModule module;
     SettingsDirectory settings;
     if (!LoadFilterModule(options.module, true, &module, &error) ||
-        !OpenSettingsDirectory(options.directory, &settings, &error)) {
+        !OpenSettingsDirectory(options.directory, true, &settings, &error)) {
         Fail(error);
         return 1;
     }

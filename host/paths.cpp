@@ -22,10 +22,6 @@ size_t ExtensionStart(const std::wstring& path) {
     return dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ? std::wstring::npos : dot;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return _wcsicmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
-}
-
 bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
     const std::wstring path = LongPath(directory);
     if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -12,9 +12,6 @@ std::wstring LongPath(const std::wstring& path);
 // when that name has none.
 size_t ExtensionStart(const std::wstring& path);
 
-// Whether two names lead to the same file (compared as absolute paths).
-bool SamePath(const std::wstring& a, const std::wstring& b);
-
 // Makes the folder (one level) unless it exists. False, with one line in *error, on failure.
 bool EnsureDirectory(const std::wstring& directory, std::wstring* error);
 

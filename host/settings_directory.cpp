@@ -21,7 +21,8 @@ bool ToAnsi(const std::wstring& path, std::string* ansi) {
 
 }  // namespace
 
-bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* settings, std::wstring* error) {
+bool OpenSettingsDirectory(const std::wstring& directory, bool create, SettingsDirectory* settings,
+                           std::wstring* error) {
     if (directory.empty()) {
         *error = L"the settings directory is an empty name";
         return false;
@@ -38,7 +39,7 @@ bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* set
                  std::to_wstring(kSettingsPathBytes - sizeof kSettingsFileName) + L" bytes)";
         return false;
     }
-    return EnsureDirectory(settings->wide, error);
+    return !create || EnsureDirectory(settings->wide, error);
 }
 
 bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error) {
@@ -48,7 +49,7 @@ bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* e
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::wstring candidate = base + L"quarvelton-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                        std::to_wstring(attempt) + L"\\";
-        if (CreateDirectoryW(candidate.c_str(), nullptr)) return OpenSettingsDirectory(candidate, settings, error);
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) return OpenSettingsDirectory(candidate, false, settings, error);
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             *error = L"cannot create a settings directory for this run in " + base + L": " +
                      SystemMessage(GetLastError(), {candidate});

@@ -12,10 +12,12 @@ struct SettingsDirectory {
     std::string ansi;   // the same, for the module
 };
 
-// `directory`, made if missing, with a final separator (the module appends
-// its file name directly). False, with one line in *error, when it cannot be
-// made or written in the ANSI code page.
-bool OpenSettingsDirectory(const std::wstring& directory, SettingsDirectory* settings, std::wstring* error);
+// `directory` with a final separator (the module appends its file name
+// directly), made if missing when `create` (for saving; reading needs no
+// folder, as a missing file means red). False, with one line in *error, when
+// it cannot be made or written in the ANSI code page.
+bool OpenSettingsDirectory(const std::wstring& directory, bool create, SettingsDirectory* settings,
+                           std::wstring* error);
 
 // A new, empty directory of this run's own under the temporary folder.
 bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error);

@@ -65,7 +65,8 @@ std::vector<std::string> FilesStartingWith(const std::string& directory, const s
         char name[MAX_PATH * 4];
         WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
         // The pattern also matches names the prefix only nearly starts ("out.png.*" finds "out.png").
-        if (std::string(name).rfind(prefix, 0) == 0) names.push_back(name);
+        const std::string found8 = name;
+        if (found8 != "." && found8 != ".." && found8.rfind(prefix, 0) == 0) names.push_back(found8);
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
@@ -78,8 +79,9 @@ struct Started {
 
 class Host : public ::testing::Test {
    protected:
-    // Starts the host with `arguments` (UTF-8), its output going to files of the test's own.
-    Started Start(const std::string& arguments) {
+    // Starts the host with `arguments` (UTF-8), its output going to files of
+    // the test's own; with `temporaryFolder`, that is its TMP and TEMP.
+    Started Start(const std::string& arguments, const std::string& temporaryFolder = "") {
         static int runs = 0;
         ++runs;
         Started started;
@@ -95,8 +97,18 @@ class Host : public ::testing::Test {
         startup.hStdError = started.err;
         PROCESS_INFORMATION process{};
         std::wstring commandLine = L"\"" + Wide(WindowsPathFromEnvironment("QUARVELTON_HOST")) + L"\" " + Wide(arguments);
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                            &process)) {
+        std::wstring environment;
+        if (!temporaryFolder.empty()) {
+            for (const char* name : {"TMP", "TEMP"}) environment += Wide(name) + L"=" + Wide(temporaryFolder) + L'\0';
+            wchar_t* inherited = GetEnvironmentStringsW();
+            for (const wchar_t* at = inherited; *at != L'\0'; at += wcslen(at) + 1) {
+                if (_wcsnicmp(at, L"TMP=", 4) != 0 && _wcsnicmp(at, L"TEMP=", 5) != 0) environment += std::wstring(at) + L'\0';
+            }
+            FreeEnvironmentStringsW(inherited);
+            environment += L'\0';
+        }
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                            environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process)) {
             ADD_FAILURE() << "cannot start the host: error " << GetLastError();
             return started;
         }
@@ -124,8 +136,9 @@ class Host : public ::testing::Test {
     }
 
     // Runs the host to its end; `whileRunning` is called with its process once it has started.
-    HostRun RunHost(const std::string& arguments, const std::function<void(HANDLE)>& whileRunning = {}) {
-        Started started = Start(arguments);
+    HostRun RunHost(const std::string& arguments, const std::function<void(HANDLE)>& whileRunning = {},
+                    const std::string& temporaryFolder = "") {
+        Started started = Start(arguments, temporaryFolder);
         if (whileRunning && started.process != nullptr) whileRunning(started.process);
         return Finish(started);
     }
@@ -220,6 +233,10 @@ TEST_F(Host, EveryModeOverEveryFormatMatchesTheReference) {
                 const std::vector<uint8_t> result = std::string(output) == "out.tiff"
                                                         ? AsTheHostDecodesIt(work_ + output, &w, &h)
                                                         : Load(work_ + output, &w, &h);
+                if (std::string(output) == "out.png") {
+                    // An opaque image stays opaque: PNG colour type 2 (RGB), not 6 (RGBA).
+                    EXPECT_EQ(ReadWholeFile(work_ + output).substr(25, 1), std::string(1, '\x02')) << input;
+                }
                 EXPECT_EQ(result, Expected(decoded, kModeValues[i])) << input << " -> " << output << " " << kModeArguments[i];
             }
         }
@@ -255,6 +272,41 @@ TEST_F(Host, ModeIsForTheRunOnlyAndTheSavedChoiceRulesOtherwise) {
     ASSERT_EQ(result.exitCode, 0u) << result.err;
     EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 4));
     EXPECT_NE(result.out.find("(magenta)\n"), std::string::npos) << result.out;
+
+    // A --dir without its final separator names the same folder.
+    const std::string withoutSeparator = settings_.substr(0, settings_.size() - 1);
+    result = RunHost("run " + work_ + "in.png " + work_ + "out.png --dir " + withoutSeparator);
+    ASSERT_EQ(result.exitCode, 0u) << result.err;
+    EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 4)) << "the saved mode was not read";
+}
+
+TEST_F(Host, ARunWithModeLeavesNoSettingsFolderBehind) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const std::string temporary = work_ + "tmp\\";
+    ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
+    const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --mode cyan", {}, temporary);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 3));
+    EXPECT_TRUE(FilesStartingWith(temporary, "").empty()) << "the run's own settings folder was left in " << temporary;
+}
+
+TEST_F(Host, TheSettingsFolderHoldsUpTo241Bytes) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    for (const size_t length : {241u, 242u}) {
+        std::string directory = work_ + std::string(length - work_.size() - 1, 's') + "\\";
+        ASSERT_EQ(directory.size(), length);
+        const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --dir " + directory);
+        if (length == 241) {
+            EXPECT_EQ(run.exitCode, 0u) << run.err;
+        } else {
+            EXPECT_NE(run.exitCode, 0u);
+            EXPECT_NE(run.err.find("at most 241 bytes"), std::string::npos) << run.err;
+        }
+    }
 }
 
 TEST_F(Host, ParallelRunsEachGetTheirOwnMode) {
@@ -466,7 +518,8 @@ TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
     } cases[] = {
         {"truncated.png", "truncated.png: "},   {"truncated.bmp", "truncated.bmp: "},
         {"truncated.jpg", "truncated.jpg: "},   {"corrupted.png", "corrupted.png: "},
-        {"huge.bmp", "huge.bmp: "},             {"text.png", "not a PNG, BMP, JPEG, TIFF or GIF image"},
+        {"huge.bmp", "huge.bmp: the image is 100000 x 100000 pixels, more than the limit of 268435456"},
+        {"text.png", "not a PNG, BMP, JPEG, TIFF or GIF image"},
         {"folder.png", "it is a folder"},       {"missing.png", "cannot open "},
     };
     for (const auto& c : cases) {
@@ -499,7 +552,9 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
         {"run " + in + " " + out + " --module " + WindowsPathFromEnvironment("QUARVELTON_FAILING_MODULE"),
          "FilterProc returned 0"},
         {"run " + in + " " + out + " --mode purple", "unknown mode purple"},
-        {"run " + in + " " + in, "over its own input"},
+        {"run " + in + " " + out + " --max-pixels 34", "7 x 5 pixels, more than the limit of 34; --max-pixels N raises it"},
+        {"run " + in + " " + out + " --max-pixels -5", "--max-pixels needs a positive whole number"},
+        {"run " + in + " " + in, "over the input"},
         {"run " + in, "run needs IN and OUT"},
     };
     for (const auto& c : cases) {
@@ -512,6 +567,108 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
         EXPECT_EQ(ReadWholeFile(out + ".partial"), "not ours") << c.arguments;
         EXPECT_EQ(FilesStartingWith(work_, "out.png.").size(), 1u) << c.arguments;
         EXPECT_FALSE(Exists(work_ + "out.gif")) << c.arguments;
+    }
+}
+
+// Runs that could lose or change a user's file, each in a folder of its own
+// holding copies of one PNG: what must be refused, and what must be written.
+TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "sample.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const std::string original = ReadWholeFile(work_ + "sample.png");
+
+    // The case's folder (with a final '\') in; the arguments out, after any setup.
+    using Arguments = std::function<std::string(const std::string& folder)>;
+    auto plain = [](std::string text) {
+        return [text](const std::string& folder) {
+            std::string arguments = text;
+            for (size_t at; (at = arguments.find("{D}")) != std::string::npos;) arguments.replace(at, 3, folder);
+            return arguments;
+        };
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> files;  // copies of the sample, made first
+        Arguments arguments;
+        DWORD exitCode;
+        const char* message;             // in stderr
+        std::vector<std::string> absent;  // files that must not exist afterwards
+        std::vector<std::string> written;  // files that must hold the red view afterwards
+    } cases[] = {
+        {"an output that is another input of the batch",
+         {"d\\photo.png", "d\\photo.gif", "d\\pic.jpg", "d\\pic.jpeg"},
+         plain("run {D}d\\photo.png {D}d\\photo.gif {D}d\\pic.jpg {D}d\\pic.jpeg --out-dir {D}d --mode red"), 1,
+         "over the input", {}, {}},
+        {"two inputs of one name into one folder", {"a\\x.png", "b\\x.png"},
+         plain("run {D}a\\x.png {D}b\\x.png --out-dir {D}o --mode red"), 1, "would both be", {"o\\x.png"}, {}},
+        {"OUT the input through its 8.3 short name", {"long name of the input.png"},
+         [](const std::string& folder) {
+             wchar_t shortName[MAX_PATH];
+             GetShortPathNameW(Wide(folder + "long name of the input.png").c_str(), shortName, MAX_PATH);
+             char utf8[MAX_PATH * 4];
+             WideCharToMultiByte(CP_UTF8, 0, shortName, -1, utf8, sizeof utf8, nullptr, nullptr);
+             return "run \"" + folder + "long name of the input.png\" \"" + utf8 + "\" --mode red";
+         },
+         1, "over the input", {}, {}},
+        {"OUT the input through a hard link", {"in.png"},
+         [](const std::string& folder) {
+             CreateHardLinkW(Wide(folder + "link.png").c_str(), Wide(folder + "in.png").c_str(), nullptr);
+             return "run " + folder + "in.png " + folder + "link.png --mode red";
+         },
+         1, "over the input", {}, {}},
+        {"OUT the input in other case and through ..", {"in.png"},
+         plain("run {D}in.png {D}sub\\..\\IN.PNG --mode red"), 1, "over the input", {}, {}},
+        {"a view of --mode all that is another input", {"d\\x.png", "d\\x.red.png"},
+         plain("run {D}d\\x.png {D}d\\x.red.png --out-dir {D}d --mode all"), 1, "over the input",
+         {"d\\x.green.png", "d\\x.red.red.png"}, {}},
+        {"a read-only OUT", {"in.png", "ro.png"},
+         [](const std::string& folder) {
+             SetFileAttributesW(Wide(folder + "ro.png").c_str(), FILE_ATTRIBUTE_READONLY);
+             return "run " + folder + "in.png " + folder + "ro.png --mode red";
+         },
+         1, "it is read-only", {}, {}},
+        {"a batch over a file that exists", {"in.png", "o\\in.png"}, plain("run {D}in.png --out-dir {D}o --mode red"),
+         1, "--overwrite", {}, {}},
+        {"a batch over a file that exists, with --overwrite", {"in.png", "o\\in.png"},
+         plain("run {D}in.png --out-dir {D}o --mode red --overwrite"), 0, "", {}, {"o\\in.png"}},
+        {"run IN OUT over an OUT that exists", {"in.png", "out.png"}, plain("run {D}in.png {D}out.png --mode red"), 0,
+         "", {}, {"out.png"}},
+        {"OUT named aux", {"in.png"}, plain("run {D}in.png {D}aux.bmp --mode red"), 1, "reserved device name", {}, {}},
+        {"OUT named com1", {"in.png"}, plain("run {D}in.png {D}com1.tif --mode red"), 1, "reserved device name", {}, {}},
+        {"OUT named LPT1", {"in.png"}, plain("run {D}in.png {D}LPT1.jpg --mode red"), 1, "reserved device name", {}, {}},
+        {"OUT named NUL", {"in.png"}, plain("run {D}in.png {D}NUL.png --mode red"), 1, "reserved device name", {}, {}},
+        {"a saved mode in a settings folder that cannot be made", {"in.png"},
+         plain("run {D}in.png {D}out.png --dir {D}in.png\\settings\\"), 0, "", {}, {"out.png"}},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = NewSettingsDirectory();
+        for (const std::string& file : c.files) {
+            const size_t slash = file.find('\\');
+            if (slash != std::string::npos) CreateDirectoryA((folder + file.substr(0, slash)).c_str(), nullptr);
+            CopyTo(work_ + "sample.png", folder + file);
+        }
+        const HostRun run = RunHost(c.arguments(folder));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err.find(".partial"), std::string::npos) << c.what << ": " << run.err;
+        if (c.exitCode != 0) EXPECT_EQ(run.out, "") << c.what << ": nothing may be written";
+        for (const std::string& file : c.files) {
+            const bool written = std::find(c.written.begin(), c.written.end(), file) != c.written.end();
+            if (written) continue;
+            EXPECT_EQ(ReadWholeFile(folder + file), original) << c.what << ": " << file << " changed";
+        }
+        for (const std::string& file : c.absent) EXPECT_FALSE(Exists(folder + file)) << c.what << ": " << file;
+        for (const std::string& file : c.written) {
+            int w, h;
+            EXPECT_EQ(Load(folder + file, &w, &h), Expected(sample, Red)) << c.what << ": " << file;
+        }
+        for (const std::string& sub : {std::string(), std::string("d\\"), std::string("o\\")}) {
+            for (const std::string& name : FilesStartingWith(folder + sub, "")) {
+                EXPECT_EQ(name.find(".partial"), std::string::npos) << c.what << ": " << sub << name << " was left";
+            }
+        }
+        SetFileAttributesW(Wide(folder + "ro.png").c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
