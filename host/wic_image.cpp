@@ -21,22 +21,71 @@ bool Failed(HRESULT result, const std::wstring& what, std::wstring* error) {
     return true;
 }
 
-bool FormatHasAlpha(IWICImagingFactory* factory, const WICPixelFormatGUID& format, bool* deep) {
+// The bits of one channel of the format: the bits set in its first
+// channel's mask (32bppBGR has 8 a channel and a pad byte; BGR101010 has
+// 10), else its bits a pixel over its channels.
+UINT BitsPerChannel(IWICPixelFormatInfo2* info) {
+    UINT size = 0;
+    if (SUCCEEDED(info->GetChannelMask(0, 0, nullptr, &size)) && size > 0) {
+        std::vector<BYTE> mask(size);
+        if (SUCCEEDED(info->GetChannelMask(0, size, mask.data(), &size))) {
+            UINT bits = 0;
+            for (BYTE byte : mask) {
+                for (; byte != 0; byte &= static_cast<BYTE>(byte - 1)) ++bits;
+            }
+            if (bits > 0) return bits;
+        }
+    }
+    UINT bits = 0, channels = 0;
+    if (SUCCEEDED(info->GetBitsPerPixel(&bits)) && SUCCEEDED(info->GetChannelCount(&channels)) && channels > 0) {
+        return bits / channels;
+    }
+    return 8;
+}
+
+bool IsIndexed(const WICPixelFormatGUID& format) {
+    return IsEqualGUID(format, GUID_WICPixelFormat1bppIndexed) || IsEqualGUID(format, GUID_WICPixelFormat2bppIndexed) ||
+           IsEqualGUID(format, GUID_WICPixelFormat4bppIndexed) || IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed);
+}
+
+// Whether a palette image has a colour that is not opaque: a PNG palette or
+// grey with tRNS, a GIF's transparent colour.
+bool PaletteHasAlpha(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame) {
+    Com<IWICPalette> palette;
+    if (FAILED(factory->CreatePalette(palette.out()))) return false;
+    if (FAILED(frame->CopyPalette(palette.get())) && FAILED(decoder->CopyPalette(palette.get()))) return false;
+    BOOL alpha = FALSE;
+    return SUCCEEDED(palette->HasAlpha(&alpha)) && alpha != FALSE;
+}
+
+// Whether pixels of this format can be other than opaque, and whether they
+// have more than 8 bits a channel.
+bool FormatHasAlpha(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame,
+                    const WICPixelFormatGUID& format, bool* deep) {
+    *deep = false;
+    if (IsIndexed(format)) return PaletteHasAlpha(factory, decoder, frame);
     Com<IWICComponentInfo> info;
     Com<IWICPixelFormatInfo2> pixelInfo;
-    *deep = false;
     if (FAILED(factory->CreateComponentInfo(format, info.out())) ||
         FAILED(info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(pixelInfo.out())))) {
         return false;
     }
-    UINT bits = 0, channels = 0;
-    if (SUCCEEDED(pixelInfo->GetBitsPerPixel(&bits)) && SUCCEEDED(pixelInfo->GetChannelCount(&channels)) &&
-        channels > 0) {
-        *deep = bits / channels > 8;
-    }
+    *deep = BitsPerChannel(pixelInfo.get()) > 8;
     BOOL transparency = FALSE;
     pixelInfo->SupportsTransparency(&transparency);
     return transparency != FALSE;
+}
+
+// A 16-bit channel to 8 bits, rounded to the nearest.
+inline uint8_t Round16To8(uint16_t value) { return static_cast<uint8_t>((value * 255u + 32767u) / 65535u); }
+
+DeepLayout DeepLayoutOf(const WICPixelFormatGUID& format) {
+    if (IsEqualGUID(format, GUID_WICPixelFormat48bppRGB)) return {3, 2, 1, 0, -1};
+    if (IsEqualGUID(format, GUID_WICPixelFormat48bppBGR)) return {3, 0, 1, 2, -1};
+    if (IsEqualGUID(format, GUID_WICPixelFormat64bppRGBA)) return {4, 2, 1, 0, 3};
+    if (IsEqualGUID(format, GUID_WICPixelFormat64bppBGRA)) return {4, 0, 1, 2, 3};
+    if (IsEqualGUID(format, GUID_WICPixelFormat16bppGray)) return {1, 0, 0, 0, -1};
+    return {0, 0, 0, 0, -1};
 }
 
 GUID ContainerOf(ImageFormat format) {
@@ -129,8 +178,15 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
     }
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
-    alpha = FormatHasAlpha(factory, format, &deep);
+    alpha = FormatHasAlpha(factory, decoder_.get(), frame_.get(), format, &deep);
     if (Failed(factory->CreateFormatConverter(converter_.out()), L"cannot read " + path, error)) return false;
+    // The common 16-bit formats are read as they are and rounded here: the
+    // platform's conversion to 8 bits truncates (0x12FF would become 18, not 19).
+    deepLayout_ = DeepLayoutOf(format);
+    if (deepLayout_.channels > 0) {
+        wideRow_.resize(static_cast<size_t>(width) * deepLayout_.channels);
+        return true;
+    }
     result = converter_->Initialize(frame_.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                     WICBitmapPaletteTypeCustom);
     return !Failed(result, L"cannot read " + path, error);
@@ -138,6 +194,22 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
 
 bool ImageReader::ReadRow(int32_t y, uint8_t* pixels, std::wstring* error) {
     const WICRect row{0, y, width, 1};
+    if (deepLayout_.channels > 0) {
+        const DeepLayout& layout = deepLayout_;
+        const UINT stride = static_cast<UINT>(width) * 2 * layout.channels;
+        if (Failed(frame_->CopyPixels(&row, stride, stride, reinterpret_cast<BYTE*>(wideRow_.data())),
+                   L"cannot decode row " + std::to_wstring(y), error)) {
+            return false;
+        }
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x, pixels += kRowBytesPerPixel) {
+            const uint16_t* channel = &wideRow_[layout.channels * x];
+            pixels[0] = Round16To8(channel[layout.blue]);
+            pixels[1] = Round16To8(channel[layout.green]);
+            pixels[2] = Round16To8(channel[layout.red]);
+            pixels[3] = layout.alpha < 0 ? 255 : Round16To8(channel[layout.alpha]);
+        }
+        return true;
+    }
     const UINT stride = static_cast<UINT>(width) * kRowBytesPerPixel;
     return !Failed(converter_->CopyPixels(&row, stride, stride, pixels), L"cannot decode row " + std::to_wstring(y),
                    error);

@@ -47,6 +47,13 @@ const wchar_t* ExtensionOf(ImageFormat format);
 // image has none). Every decoder's pixels convert to that layout.
 constexpr int kRowBytesPerPixel = 4;
 
+// Where blue, green, red and alpha lie among the 16-bit channels of a deep
+// format the reader takes as it is (alpha -1: none, so 255); channels 0 for
+// every other format.
+struct DeepLayout {
+    int channels, blue, green, red, alpha;
+};
+
 class ImageReader {
    public:
     bool Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error);
@@ -56,9 +63,11 @@ class ImageReader {
 
     int32_t width = 0, height = 0;
     bool alpha = false; // the image has transparency
-    bool deep = false;  // more than 8 bits a channel, reduced to 8
+    bool deep = false;  // more than 8 bits a channel, rounded to 8
 
    private:
+    DeepLayout deepLayout_{};  // a 16-bit format read as it is (channels 0: through the converter)
+    std::vector<uint16_t> wideRow_;
     Com<IWICBitmapDecoder> decoder_;
     Com<IWICBitmapFrameDecode> frame_;
     Com<IWICFormatConverter> converter_;

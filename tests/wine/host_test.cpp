@@ -672,4 +672,118 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
     }
 }
 
+// PNG files of any colour type and depth, with chunks before the image data,
+// written here byte by byte (stb writes 8-bit RGB and RGBA only).
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(uint32_t value, int bytes) {
+    std::string text;
+    for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>(value >> (8 * i));
+    return text;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    return BigEndian(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndian(Crc32(type + data), 4);
+}
+
+// `rows`: each row's bytes as the PNG holds them, without the filter byte.
+std::string MakePng(int width, int height, int depth, int colourType, const std::vector<std::string>& rows,
+                    const std::vector<std::pair<std::string, std::string>>& chunks = {}) {
+    std::string raw;
+    for (const std::string& row : rows) raw += '\0' + row;
+    int compressedSize = 0;
+    unsigned char* compressed = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
+                                                   static_cast<int>(raw.size()), &compressedSize, 8);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += PngChunk("IHDR", BigEndian(width, 4) + BigEndian(height, 4) + static_cast<char>(depth) +
+                                static_cast<char>(colourType) + std::string(3, '\0'));
+    for (const auto& [type, data] : chunks) png += PngChunk(type, data);
+    png += PngChunk("IDAT", std::string(reinterpret_cast<char*>(compressed), compressedSize));
+    free(compressed);
+    return png + PngChunk("IEND", "");
+}
+
+// A 32-bit BI_RGB BMP (blue, green, red, unused; bottom row first).
+std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& rgb) {
+    auto little = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
+        return text;
+    };
+    std::string bmp = "BM" + little(54 + 4 * width * height, 4) + little(0, 4) + little(54, 4) + little(40, 4) +
+                      little(width, 4) + little(height, 4) + little(1, 2) + little(32, 2) + little(0, 4) +
+                      little(4 * width * height, 4) + little(2835, 4) + little(2835, 4) + little(0, 4) + little(0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[3 * (y * width + x)];
+            bmp += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]), '\0'};
+        }
+    }
+    return bmp;
+}
+
+// Transparency of every kind reaches a PNG byte for byte; 16-bit channels
+// are rounded to 8; the 16-bit note is given for deep inputs only. Outputs
+// read back with stb.
+TEST_F(Host, EveryKindOfImageComesThroughWithItsTransparencyAndDepth) {
+    const auto sixteen = [](std::initializer_list<uint16_t> values) {
+        std::string bytes;
+        for (uint16_t v : values) bytes += BigEndian(v, 2);
+        return bytes;
+    };
+    const auto round = [](uint16_t v) { return static_cast<uint8_t>((v * 255u + 32767u) / 65535u); };
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<uint8_t> rgba;  // what the input holds, as 8-bit red, green, blue, alpha
+        bool deep;
+    } cases[] = {
+        {"a palette PNG with tRNS",
+         MakePng(4, 1, 8, 3, {std::string("\x00\x01\x02\x03", 4)},
+                 {{"PLTE", std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xC8\x64\x32", 12)},
+                  {"tRNS", std::string("\x00\x55\xAA", 3)}}),
+         {255, 0, 0, 0, 0, 255, 0, 85, 0, 0, 255, 170, 200, 100, 50, 255}, false},
+        {"a grey PNG with tRNS", MakePng(3, 1, 8, 0, {std::string("\x32\x64\x96", 3)}, {{"tRNS", sixteen({100})}}),
+         {50, 50, 50, 255, 100, 100, 100, 0, 150, 150, 150, 255}, false},
+        {"an RGB PNG with tRNS", MakePng(2, 1, 8, 2, {"\x0A\x14\x1E\x28\x32\x3C"}, {{"tRNS", sixteen({10, 20, 30})}}),
+         {10, 20, 30, 0, 40, 50, 60, 255}, false},
+        {"a 16-bit RGB ramp",
+         MakePng(3, 1, 16, 2, {sixteen({0x12FF, 0x8080, 0xFFFF, 0x0000, 0x007F, 0x0080, 0x7FFF, 0x8000, 0xFF7F})}),
+         {round(0x12FF), round(0x8080), 255, 255, 0, 0, round(0x0080), 255, round(0x7FFF), round(0x8000),
+          round(0xFF7F), 255},
+         true},
+        {"a 16-bit RGBA PNG", MakePng(1, 1, 16, 6, {sixteen({0x12FF, 0x0080, 0xFFFF, 0x1280})}),
+         {19, 0, 255, round(0x1280)}, true},
+        {"a 16-bit grey PNG", MakePng(2, 1, 16, 0, {sixteen({0x12FF, 0x0080})}), {19, 19, 19, 255, 0, 0, 0, 255}, true},
+        {"a 32-bit BI_RGB BMP", MakeBmp32(2, 2, {1, 2, 3, 40, 50, 60, 70, 80, 90, 200, 210, 220}),
+         {1, 2, 3, 255, 40, 50, 60, 255, 70, 80, 90, 255, 200, 210, 220, 255}, false},
+    };
+    ASSERT_EQ(cases[3].rgba[0], 19) << "0x12FF rounds to 19";
+    for (const auto& c : cases) {
+        const std::string in = work_ + (c.file[0] == 'B' ? "in.bmp" : "in.png");
+        WriteBytes(in, c.file);
+        const HostRun run = RunHost("run " + in + " " + work_ + "out.png --mode cyan");
+        ASSERT_EQ(run.exitCode, 0u) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err.find("more than 8 bits") != std::string::npos, c.deep) << c.what << ": " << run.err;
+        int w, h;
+        EXPECT_EQ(Load(work_ + "out.png", &w, &h, 4), Expected(c.rgba, Cyan, 4)) << c.what;
+        DeleteFileA(in.c_str());
+    }
+    // The note comes for each deep file of a batch, not once a run.
+    WriteBytes(work_ + "deep1.png", cases[3].file);
+    WriteBytes(work_ + "deep2.png", cases[3].file);
+    const HostRun batch =
+        RunHost("run " + work_ + "deep1.png " + work_ + "deep2.png --out-dir " + work_ + "views --mode red");
+    ASSERT_EQ(batch.exitCode, 0u) << batch.err;
+    EXPECT_NE(batch.err.find("deep1.png has more than 8 bits"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.err.find("deep2.png has more than 8 bits"), std::string::npos) << batch.err;
+}
+
 }  // namespace
