@@ -12,6 +12,7 @@
 
 #include "extract/extract_mode.h"
 #include "host/filter_module.h"
+#include "host/image_file_check.h"
 #include "host/paths.h"
 #include "host/row_transfer.h"
 #include "host/run_plan.h"
@@ -292,6 +293,12 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
         Fail(in + L": the image is " + std::to_wstring(reader.width) + L" x " + std::to_wstring(reader.height) +
              L" pixels, more than the limit of " + std::to_wstring(session->maxPixels) +
              L"; --max-pixels N raises it");
+        return false;
+    }
+    const std::wstring inputFormat = SniffedFormat(LongPath(in));
+    const std::wstring incomplete = inputFormat.empty() ? L"" : WhyIncomplete(LongPath(in), inputFormat);
+    if (!incomplete.empty()) {
+        Fail(in + L": a truncated or damaged " + inputFormat + L" file: " + incomplete);
         return false;
     }
     if (reader.deep) {

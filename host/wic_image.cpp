@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "host/image_file_check.h"
 #include "host/paths.h"
 #include "host/text.h"
 
@@ -18,6 +19,24 @@ std::wstring LowerExtension(const std::wstring& path) {
 bool Failed(HRESULT result, const std::wstring& what, std::wstring* error) {
     if (SUCCEEDED(result)) return false;
     *error = what + L": " + ResultMessage(result);
+    return true;
+}
+
+// Why the codecs could not read `path`: in the words of its format where
+// its first bytes name one, as the codecs' own failures rarely say more
+// than that something failed.
+bool Unreadable(HRESULT result, const std::wstring& path, std::wstring* error) {
+    if (SUCCEEDED(result)) return false;
+    const std::wstring format = SniffedFormat(path);
+    wchar_t number[16];
+    swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
+    if (!format.empty()) {
+        *error = L"cannot read " + path + L": a damaged or unsupported " + format + L" file (" + number + L")";
+    } else if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT) {
+        *error = L"cannot read " + path + L": not a PNG, BMP, JPEG, TIFF or GIF image";
+    } else {
+        *error = L"cannot read " + path + L": " + ResultMessage(result);
+    }
     return true;
 }
 
@@ -159,16 +178,10 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
     }
     HRESULT result = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                         WICDecodeMetadataCacheOnDemand, decoder_.out());
-    if (result == WINCODEC_ERR_COMPONENTNOTFOUND) {
-        *error = L"cannot read " + path + L": not a PNG, BMP, JPEG, TIFF or GIF image";
-        return false;
-    }
-    if (Failed(result, L"cannot read " + path, error)) return false;
-    if (Failed(decoder_->GetFrame(0, frame_.out()), L"cannot read " + path, error)) return false;
+    if (Unreadable(result, path, error) || Unreadable(decoder_->GetFrame(0, frame_.out()), path, error)) return false;
     UINT w = 0, h = 0;
     WICPixelFormatGUID format;
-    if (Failed(frame_->GetSize(&w, &h), L"cannot read " + path, error) ||
-        Failed(frame_->GetPixelFormat(&format), L"cannot read " + path, error)) {
+    if (Unreadable(frame_->GetSize(&w, &h), path, error) || Unreadable(frame_->GetPixelFormat(&format), path, error)) {
         return false;
     }
     if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF) {

@@ -477,6 +477,63 @@ TEST_F(Host, AnExistingOutputIsOnlyEverTheOldFileOrTheNewOne) {
     for (int64_t size : seen) EXPECT_TRUE(size == before || size == after) << "OUT was seen with " << size << " bytes";
 }
 
+// PNG files of any colour type and depth, with chunks before the image data,
+// written here byte by byte (stb writes 8-bit RGB and RGBA only).
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(uint32_t value, int bytes) {
+    std::string text;
+    for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>(value >> (8 * i));
+    return text;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    return BigEndian(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndian(Crc32(type + data), 4);
+}
+
+// `rows`: each row's bytes as the PNG holds them, without the filter byte.
+std::string MakePng(int width, int height, int depth, int colourType, const std::vector<std::string>& rows,
+                    const std::vector<std::pair<std::string, std::string>>& chunks = {}) {
+    std::string raw;
+    for (const std::string& row : rows) raw += '\0' + row;
+    int compressedSize = 0;
+    unsigned char* compressed = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
+                                                   static_cast<int>(raw.size()), &compressedSize, 8);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += PngChunk("IHDR", BigEndian(width, 4) + BigEndian(height, 4) + static_cast<char>(depth) +
+                                static_cast<char>(colourType) + std::string(3, '\0'));
+    for (const auto& [type, data] : chunks) png += PngChunk(type, data);
+    png += PngChunk("IDAT", std::string(reinterpret_cast<char*>(compressed), compressedSize));
+    free(compressed);
+    return png + PngChunk("IEND", "");
+}
+
+// A 32-bit BI_RGB BMP (blue, green, red, unused; bottom row first).
+std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& rgb) {
+    auto little = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
+        return text;
+    };
+    std::string bmp = "BM" + little(54 + 4 * width * height, 4) + little(0, 4) + little(54, 4) + little(40, 4) +
+                      little(width, 4) + little(height, 4) + little(1, 2) + little(32, 2) + little(0, 4) +
+                      little(4 * width * height, 4) + little(2835, 4) + little(2835, 4) + little(0, 4) + little(0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[3 * (y * width + x)];
+            bmp += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]), '\0'};
+        }
+    }
+    return bmp;
+}
+
 // A PNG's bytes with byte 20 of its IDAT data changed.
 std::string CorruptedPng(std::string png) {
     const size_t idat = png.find("IDAT");
@@ -512,15 +569,25 @@ TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
     WriteBytes(work_ + "text.png", "not an image at all\n");
     CreateDirectoryA((work_ + "folder.png").c_str(), nullptr);
 
+    WriteBytes(work_ + "no-end.png", png.substr(0, png.size() - 12));  // all but its IEND chunk
+    WriteBytes(work_ + "empty.png", MakePng(0, 0, 8, 2, {}));
+    WriteBytes(work_ + "truncated.gif", "GIF89a\x40\x00\x30\x00\x80\x00\x00");
+
     const struct {
         const char* input;
         const char* message;
     } cases[] = {
-        {"truncated.png", "truncated.png: "},   {"truncated.bmp", "truncated.bmp: "},
-        {"truncated.jpg", "truncated.jpg: "},   {"corrupted.png", "corrupted.png: "},
+        {"truncated.png", "truncated.png: a damaged or unsupported PNG file"},
+        {"no-end.png", "no-end.png: a truncated or damaged PNG file: it ends before its IEND chunk"},
+        {"empty.png", "empty.png: a damaged or unsupported PNG file"},
+        {"truncated.bmp", "truncated.bmp: a truncated or damaged BMP file: it ends before its last row"},
+        {"truncated.jpg", "truncated.jpg: a damaged or unsupported JPEG file"},
+        {"truncated.gif", "truncated.gif: a damaged or unsupported GIF file"},
+        {"corrupted.png", "corrupted.png: "},
         {"huge.bmp", "huge.bmp: the image is 100000 x 100000 pixels, more than the limit of 268435456"},
         {"text.png", "not a PNG, BMP, JPEG, TIFF or GIF image"},
-        {"folder.png", "it is a folder"},       {"missing.png", "cannot open "},
+        {"folder.png", "it is a folder"},
+        {"missing.png", "cannot open "},
     };
     for (const auto& c : cases) {
         const HostRun run = RunHost("run " + work_ + c.input + " " + work_ + "out.png --mode red");
@@ -670,63 +737,6 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
         }
         SetFileAttributesW(Wide(folder + "ro.png").c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-}
-
-// PNG files of any colour type and depth, with chunks before the image data,
-// written here byte by byte (stb writes 8-bit RGB and RGBA only).
-uint32_t Crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string BigEndian(uint32_t value, int bytes) {
-    std::string text;
-    for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>(value >> (8 * i));
-    return text;
-}
-
-std::string PngChunk(const std::string& type, const std::string& data) {
-    return BigEndian(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndian(Crc32(type + data), 4);
-}
-
-// `rows`: each row's bytes as the PNG holds them, without the filter byte.
-std::string MakePng(int width, int height, int depth, int colourType, const std::vector<std::string>& rows,
-                    const std::vector<std::pair<std::string, std::string>>& chunks = {}) {
-    std::string raw;
-    for (const std::string& row : rows) raw += '\0' + row;
-    int compressedSize = 0;
-    unsigned char* compressed = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
-                                                   static_cast<int>(raw.size()), &compressedSize, 8);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    png += PngChunk("IHDR", BigEndian(width, 4) + BigEndian(height, 4) + static_cast<char>(depth) +
-                                static_cast<char>(colourType) + std::string(3, '\0'));
-    for (const auto& [type, data] : chunks) png += PngChunk(type, data);
-    png += PngChunk("IDAT", std::string(reinterpret_cast<char*>(compressed), compressedSize));
-    free(compressed);
-    return png + PngChunk("IEND", "");
-}
-
-// A 32-bit BI_RGB BMP (blue, green, red, unused; bottom row first).
-std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& rgb) {
-    auto little = [](uint32_t value, int bytes) {
-        std::string text;
-        for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
-        return text;
-    };
-    std::string bmp = "BM" + little(54 + 4 * width * height, 4) + little(0, 4) + little(54, 4) + little(40, 4) +
-                      little(width, 4) + little(height, 4) + little(1, 2) + little(32, 2) + little(0, 4) +
-                      little(4 * width * height, 4) + little(2835, 4) + little(2835, 4) + little(0, 4) + little(0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rgb[3 * (y * width + x)];
-            bmp += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]), '\0'};
-        }
-    }
-    return bmp;
 }
 
 // Transparency of every kind reaches a PNG byte for byte; 16-bit channels

@@ -1,0 +1,117 @@
+#include "host/image_file_check.h"
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <string>
+
+namespace {
+
+class File {
+   public:
+    explicit File(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+    ~File() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+    uint64_t Size() const {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(handle_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+    }
+    // `count` bytes at `offset`; fewer at the end of the file.
+    std::string Read(uint64_t offset, DWORD count) const {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        std::string bytes(count, '\0');
+        DWORD read = 0;
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !ReadFile(handle_, bytes.data(), count, &read, nullptr)) {
+            read = 0;
+        }
+        bytes.resize(read);
+        return bytes;
+    }
+
+   private:
+    HANDLE handle_;
+};
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) | static_cast<uint8_t>(bytes[at + 3]);
+}
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+    return (uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 16) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 8) | static_cast<uint8_t>(bytes[at]);
+}
+
+// PNG: chunk after chunk, each whole, up to IEND.
+std::wstring PngIncomplete(const File& file) {
+    const uint64_t size = file.Size();
+    bool imageData = false;
+    for (uint64_t at = 8; at + 12 <= size;) {
+        const std::string header = file.Read(at, 8);
+        if (header.size() < 8) break;
+        const uint64_t next = at + 12 + BigEndian32(header, 0);
+        if (next > size) return L"it ends inside its " + std::wstring(header.begin() + 4, header.end()) + L" chunk";
+        if (header.compare(4, 4, "IDAT") == 0) imageData = true;
+        if (header.compare(4, 4, "IEND") == 0) return imageData ? L"" : L"it holds no image data";
+        at = next;
+    }
+    return L"it ends before its IEND chunk";
+}
+
+}  // namespace
+
+std::wstring SniffedFormat(const std::wstring& path) {
+    const File file(path);
+    if (!file.Open()) return L"";
+    const std::string head = file.Read(0, 8);
+    if (head.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return L"PNG";
+    if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return L"JPEG";
+    if (head.compare(0, 4, "GIF8") == 0) return L"GIF";
+    if (head.compare(0, 2, "BM") == 0) return L"BMP";
+    if (head.compare(0, 4, std::string("II*\0", 4)) == 0 || head.compare(0, 4, std::string("MM\0*", 4)) == 0) {
+        return L"TIFF";
+    }
+    return L"";
+}
+
+std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format) {
+    const File file(path);
+    if (!file.Open()) return L"";
+    const uint64_t size = file.Size();
+    if (format == L"PNG") return PngIncomplete(file);
+    if (format == L"JPEG") {
+        // Some writers pad after the end marker: look for it in the last bytes.
+        const uint64_t from = size > 64 ? size - 64 : 0;
+        const std::string tail = file.Read(from, static_cast<DWORD>(size - from));
+        return tail.find("\xFF\xD9") == std::string::npos ? L"it has no end-of-image marker" : L"";
+    }
+    if (format == L"GIF") {
+        const std::string last = size > 0 ? file.Read(size - 1, 1) : "";
+        return last != ";" ? L"it has no trailer" : L"";
+    }
+    if (format == L"BMP") {
+        const std::string header = file.Read(0, 54);
+        if (header.size() < 54) return L"it ends inside its header";
+        const uint32_t offset = LittleEndian32(header, 10), imageBytes = LittleEndian32(header, 34);
+        const uint32_t compression = LittleEndian32(header, 30);
+        if (compression == 0 || compression == 3) {  // BI_RGB, BI_BITFIELDS: the size follows from the header
+            const int32_t width = static_cast<int32_t>(LittleEndian32(header, 18));
+            const int32_t height = static_cast<int32_t>(LittleEndian32(header, 22));
+            const uint16_t bits = static_cast<uint16_t>(LittleEndian32(header, 28) & 0xFFFF);
+            const uint64_t stride = ((static_cast<uint64_t>(width < 0 ? -int64_t{width} : width) * bits + 31) / 32) * 4;
+            const uint64_t rows = static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
+            if (uint64_t{offset} + stride * rows > size) return L"it ends before its last row";
+        } else if (uint64_t{offset} + imageBytes > size) {
+            return L"it ends before its image data does";
+        }
+    }
+    return L"";
+}
