@@ -301,6 +301,10 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
         Fail(in + L": a truncated or damaged " + inputFormat + L" file: " + incomplete);
         return false;
     }
+    if (reader.frames > 1) {
+        PrintError(L"quarvelton-host: " + in + L": only the first of its " + std::to_wstring(reader.frames) +
+                   L" frames or pages is converted\n");
+    }
     if (reader.deep) {
         PrintError(L"quarvelton-host: " + in + L" has more than 8 bits a channel; the filter works on 8\n");
     }

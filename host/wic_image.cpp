@@ -184,14 +184,17 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
     if (Unreadable(frame_->GetSize(&w, &h), path, error) || Unreadable(frame_->GetPixelFormat(&format), path, error)) {
         return false;
     }
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF) {
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 8 || h > 0x7FFFFFFF) {
         *error = L"cannot read " + path + L": its size (" + std::to_wstring(w) + L" x " + std::to_wstring(h) +
                  L") is out of range";
         return false;
     }
-    width = static_cast<int32_t>(w);
+    width = frameWidth_ = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
+    UINT count = 1;
+    if (SUCCEEDED(decoder_->GetFrameCount(&count))) frames = count;
     alpha = FormatHasAlpha(factory, decoder_.get(), frame_.get(), format, &deep);
+    PlaceOnCanvas();
     if (Failed(factory->CreateFormatConverter(converter_.out()), L"cannot read " + path, error)) return false;
     // The common 16-bit formats are read as they are and rounded here: the
     // platform's conversion to 8 bits truncates (0x12FF would become 18, not 19).
@@ -205,7 +208,60 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
     return !Failed(result, L"cannot read " + path, error);
 }
 
+namespace {
+
+// A number from a metadata query (a GIF's canvas size or frame offset); -1
+// when the query finds none.
+int32_t MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* query) {
+    if (reader == nullptr) return -1;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    int32_t number = -1;
+    if (SUCCEEDED(reader->GetMetadataByName(query, &value))) {
+        if (value.vt == VT_UI2) number = value.uiVal;
+        if (value.vt == VT_UI4) number = static_cast<int32_t>(value.ulVal);
+    }
+    PropVariantClear(&value);
+    return number;
+}
+
+}  // namespace
+
+void ImageReader::PlaceOnCanvas() {
+    GUID container{};
+    if (FAILED(decoder_->GetContainerFormat(&container)) || !IsEqualGUID(container, GUID_ContainerFormatGif)) return;
+    Com<IWICMetadataQueryReader> screen, image;
+    decoder_->GetMetadataQueryReader(screen.out());
+    frame_->GetMetadataQueryReader(image.out());
+    const int32_t canvasWidth = MetadataNumber(screen.get(), L"/logscrdesc/Width");
+    const int32_t canvasHeight = MetadataNumber(screen.get(), L"/logscrdesc/Height");
+    const int32_t left = MetadataNumber(image.get(), L"/imgdesc/Left"), top = MetadataNumber(image.get(), L"/imgdesc/Top");
+    if (canvasWidth <= 0 || canvasHeight <= 0 || left < 0 || top < 0) return;
+    if (canvasWidth == width && canvasHeight == height && left == 0 && top == 0) return;
+    // The frame as its viewer shows it: at its place on the logical screen,
+    // the rest transparent. A frame that would reach past the screen keeps
+    // its own size, as viewers do.
+    if (left + width > canvasWidth || top + height > canvasHeight) return;
+    frameLeft_ = left;
+    frameTop_ = top;
+    frameHeight_ = height;
+    width = canvasWidth;
+    height = canvasHeight;
+    alpha = true;
+}
+
 bool ImageReader::ReadRow(int32_t y, uint8_t* pixels, std::wstring* error) {
+    if (frameHeight_ != 0) {
+        // On the canvas: transparent around the frame.
+        memset(pixels, 0, static_cast<size_t>(width) * kRowBytesPerPixel);
+        if (y < frameTop_ || y >= frameTop_ + frameHeight_) return true;
+        return ReadFrameRow(y - frameTop_, pixels + static_cast<size_t>(frameLeft_) * kRowBytesPerPixel, error);
+    }
+    return ReadFrameRow(y, pixels, error);
+}
+
+bool ImageReader::ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error) {
+    const int32_t width = frameWidth_;
     const WICRect row{0, y, width, 1};
     if (deepLayout_.channels > 0) {
         const DeepLayout& layout = deepLayout_;

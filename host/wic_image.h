@@ -61,11 +61,17 @@ class ImageReader {
     bool ReadRow(int32_t y, uint8_t* pixels, std::wstring* error);
     void Close();
 
-    int32_t width = 0, height = 0;
+    int32_t width = 0, height = 0;  // of the image as shown: a GIF's canvas
     bool alpha = false; // the image has transparency
+    uint32_t frames = 1;  // frames or pages in the file; the first is read
     bool deep = false;  // more than 8 bits a channel, rounded to 8
 
    private:
+    void PlaceOnCanvas();
+    bool ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error);
+
+    int32_t frameWidth_ = 0, frameLeft_ = 0, frameTop_ = 0;
+    int32_t frameHeight_ = 0;  // 0 unless the frame lies on a larger canvas
     DeepLayout deepLayout_{};  // a 16-bit format read as it is (channels 0: through the converter)
     std::vector<uint16_t> wideRow_;
     Com<IWICBitmapDecoder> decoder_;

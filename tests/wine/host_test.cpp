@@ -534,6 +534,46 @@ std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& rgb) {
     return bmp;
 }
 
+// A GIF of a four-colour palette (red, green, blue, white), one frame or
+// more, each at its place on the logical screen. The LZW data starts over
+// (a clear code) every two pixels, so that every code keeps 3 bits.
+struct GifFrame {
+    int left, top, width, height;
+    std::vector<uint8_t> pixels;  // palette indexes 0..3
+};
+
+std::string MakeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, int transparent = -1) {
+    auto little16 = [](int value) { return std::string{static_cast<char>(value & 255), static_cast<char>(value >> 8)}; };
+    std::string gif = "GIF89a" + little16(screenWidth) + little16(screenHeight) + std::string("\x81\x00\x00", 3) +
+                      std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    if (frames.size() > 1) gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (const GifFrame& frame : frames) {
+        if (transparent >= 0) gif += std::string("\x21\xF9\x04\x01\x00\x00", 6) + static_cast<char>(transparent) + '\0';
+        gif += '\x2C' + little16(frame.left) + little16(frame.top) + little16(frame.width) + little16(frame.height) + '\0';
+        std::vector<int> codes;
+        for (size_t i = 0; i < frame.pixels.size(); i += 2) {
+            codes.push_back(4);  // clear
+            for (size_t k = i; k < i + 2 && k < frame.pixels.size(); ++k) codes.push_back(frame.pixels[k]);
+        }
+        codes.push_back(5);  // end
+        std::string packed;
+        uint32_t bits = 0;
+        int count = 0;
+        for (int code : codes) {
+            bits |= static_cast<uint32_t>(code) << count;
+            for (count += 3; count >= 8; count -= 8, bits >>= 8) packed += static_cast<char>(bits & 255);
+        }
+        if (count > 0) packed += static_cast<char>(bits & 255);
+        gif += '\x02';  // minimum code size
+        for (size_t i = 0; i < packed.size(); i += 255) {
+            const std::string block = packed.substr(i, 255);
+            gif += static_cast<char>(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    return gif + ";";
+}
+
 // A PNG's bytes with byte 20 of its IDAT data changed.
 std::string CorruptedPng(std::string png) {
     const size_t idat = png.find("IDAT");
@@ -794,6 +834,43 @@ TEST_F(Host, EveryKindOfImageComesThroughWithItsTransparencyAndDepth) {
     ASSERT_EQ(batch.exitCode, 0u) << batch.err;
     EXPECT_NE(batch.err.find("deep1.png has more than 8 bits"), std::string::npos) << batch.err;
     EXPECT_NE(batch.err.find("deep2.png has more than 8 bits"), std::string::npos) << batch.err;
+}
+
+// A GIF's first frame comes out on its logical screen, the rest of the
+// screen transparent, as stb (a decoder that is not the host's) shows it;
+// of an animation only the first frame is converted, and the host says so.
+TEST_F(Host, AGifFrameIsPlacedOnItsCanvasAndFurtherFramesAreNamed) {
+    GifFrame placed{16, 12, 32, 24, {}};
+    for (int y = 0; y < placed.height; ++y) {
+        for (int x = 0; x < placed.width; ++x) placed.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
+    }
+    WriteBytes(work_ + "placed.gif", MakeGif(64, 48, {placed}, 3));
+    const std::string keep = NewSettingsDirectory();
+    WriteSettingsFile(keep, "12");  // no mode: the image as decoded
+    HostRun run = RunHost("run " + work_ + "placed.gif " + work_ + "placed.png --dir " + keep);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    int w = 0, h = 0, sw = 0, sh = 0;
+    const std::vector<uint8_t> out = Load(work_ + "placed.png", &w, &h, 4);
+    const std::vector<uint8_t> reference = Load(work_ + "placed.gif", &sw, &sh, 4);
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    ASSERT_EQ(out.size(), reference.size());
+    for (size_t i = 0; i < out.size(); i += 4) {
+        EXPECT_EQ(out[i + 3], reference[i + 3]) << "alpha of pixel " << i / 4;
+        if (reference[i + 3] != 0) {
+            EXPECT_EQ(std::vector<uint8_t>(out.begin() + i, out.begin() + i + 3),
+                      std::vector<uint8_t>(reference.begin() + i, reference.begin() + i + 3))
+                << "pixel " << i / 4;
+        }
+    }
+    EXPECT_EQ(run.err, "");
+
+    const GifFrame whole{0, 0, 4, 4, std::vector<uint8_t>(16, 1)};
+    WriteBytes(work_ + "animated.gif", MakeGif(4, 4, {whole, {0, 0, 4, 4, std::vector<uint8_t>(16, 2)}, whole}));
+    run = RunHost("run " + work_ + "animated.gif " + work_ + "animated.png --mode red");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.err.find("animated.gif: only the first of its 3 frames or pages is converted"), std::string::npos)
+        << run.err;
 }
 
 }  // namespace
