@@ -13,6 +13,7 @@
 #include "extract/extract_mode.h"
 #include "host/filter_module.h"
 #include "host/image_file_check.h"
+#include "host/jpeg_check.h"
 #include "host/paths.h"
 #include "host/row_transfer.h"
 #include "host/run_plan.h"
@@ -271,6 +272,34 @@ bool CommitOutput(const PlannedOutput& planned, const std::wstring& temporary, s
     return false;
 }
 
+// The whole file, for the checks of what an encoder wrote.
+std::string FileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    LARGE_INTEGER size{};
+    std::string bytes;
+    if (GetFileSizeEx(file, &size) && size.QuadPart < (LONGLONG{1} << 30)) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
+        bytes.resize(read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+// One line when the JPEG encoder did not write what it was asked for, read
+// from the file it wrote: some accept the options and ignore them.
+void WarnOfIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& out) {
+    const JpegEncoding written = ReadJpegEncoding(FileBytes(temporary));
+    const int asked = static_cast<int>(kJpegQuality * 100 + 0.5f);
+    if (!written.read || (written.quality >= asked - 2 && written.chromaFull)) return;
+    PrintError(L"quarvelton-host: " + out + L": the platform's JPEG encoder ignored quality " +
+               std::to_wstring(asked) + L" with 4:4:4 chroma and wrote quality about " +
+               std::to_wstring(written.quality) + (written.chromaFull ? L" with 4:4:4" : L" with subsampled") +
+               L" chroma\n");
+}
+
 // Runs the module over one file into its planned output, through a
 // temporary file beside it that takes OUT's place only when complete.
 // `mode` is the one the settings say, for the report. True on success; the
@@ -333,6 +362,7 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
               writer.Finish(&error);
     writer.Close();
     reader.Close();
+    if (ok && format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary, out);
     ok = ok && CommitOutput(planned, temporary, &error);
     if (!ok) {
         DeleteFileW(temporary.c_str());

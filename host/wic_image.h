@@ -38,6 +38,9 @@ class Com {
 
 enum class ImageFormat { Png, Bmp, Tiff, Jpeg, Unknown };
 
+// What JPEG outputs are asked for: quality 0.95 with 4:4:4 chroma.
+constexpr float kJpegQuality = 0.95f;
+
 // The output format named by the file's extension (.png, .bmp, .tif/.tiff,
 // .jpg/.jpeg, any case).
 ImageFormat OutputFormatOf(const std::wstring& path);

@@ -873,4 +873,26 @@ TEST_F(Host, AGifFrameIsPlacedOnItsCanvasAndFurtherFramesAreNamed) {
         << run.err;
 }
 
+// JPEG is asked for at quality 0.95 with 4:4:4 chroma; where the encoder
+// writes something else, the host says so. Read here from the file's own
+// headers: the first luminance quantiser (2 at quality 95 on the usual
+// scale, 8 at 75) and the first component's sampling (0x11 for 4:4:4).
+TEST_F(Host, AJpegEncoderThatIgnoresItsOptionsIsNamed) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.jpg --mode red");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::string jpeg = ReadWholeFile(work_ + "out.jpg");
+    const size_t table = jpeg.find("\xFF\xDB"), frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(table, std::string::npos);
+    ASSERT_NE(frame, std::string::npos);
+    const int quantiser = static_cast<uint8_t>(jpeg[table + 5]);
+    const int sampling = static_cast<uint8_t>(jpeg[frame + 11]);
+    const bool asked = quantiser <= 3 && sampling == 0x11;
+    EXPECT_EQ(run.err.find("ignored quality 95") == std::string::npos, asked)
+        << "quantiser " << quantiser << ", sampling " << sampling << ": " << run.err;
+    if (!asked) EXPECT_NE(run.err.find(quantiser == 8 ? "quality about 75" : "quality about"), std::string::npos) << run.err;
+}
+
 }  // namespace

@@ -1,0 +1,67 @@
+#include "host/jpeg_check.h"
+
+#include <stdint.h>
+
+namespace {
+
+// The luminance table the usual quality scale is defined on (ITU T.81,
+// Annex K), in zig-zag order as a DQT segment holds it.
+constexpr int kLuminance[64] = {16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,
+                                26, 24, 22, 22, 24, 49, 35, 37, 29, 40, 58, 51, 61, 60, 57, 51,
+                                56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109, 81, 87,
+                                95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+
+int Byte(const std::string& bytes, size_t at) { return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0; }
+
+// The quality whose scaled Annex K table is nearest to `table` (averaged scale).
+int QualityOf(const int (&table)[64]) {
+    double scale = 0;
+    for (int i = 0; i < 64; ++i) scale += 100.0 * table[i] / kLuminance[i];
+    scale /= 64;
+    const double quality = scale <= 100 ? (200 - scale) / 2 : 5000 / scale;
+    return quality < 1 ? 1 : quality > 100 ? 100 : static_cast<int>(quality + 0.5);
+}
+
+}  // namespace
+
+JpegEncoding ReadJpegEncoding(const std::string& bytes) {
+    JpegEncoding encoding;
+    bool table = false, frame = false;
+    for (size_t at = 2; at + 4 <= bytes.size() && !(table && frame);) {
+        if (Byte(bytes, at) != 0xFF) break;
+        const int marker = Byte(bytes, at + 1);
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        const size_t length = (Byte(bytes, at + 2) << 8) | Byte(bytes, at + 3);
+        const size_t body = at + 4, end = at + 2 + length;
+        if (marker == 0xDA || end > bytes.size()) break;  // the scan: no more headers
+        if (marker == 0xDB) {
+            for (size_t t = body; t < end;) {
+                const int precision = Byte(bytes, t) >> 4, id = Byte(bytes, t) & 15;
+                int values[64];
+                for (int i = 0; i < 64; ++i) {
+                    values[i] = precision ? (Byte(bytes, t + 1 + 2 * i) << 8) | Byte(bytes, t + 2 + 2 * i)
+                                          : Byte(bytes, t + 1 + i);
+                }
+                if (id == 0) {
+                    encoding.quality = QualityOf(values);
+                    table = true;
+                }
+                t += 1 + (precision ? 128 : 64);
+            }
+        } else if (marker >= 0xC0 && marker <= 0xC3) {
+            const int components = Byte(bytes, body + 5);
+            encoding.chromaFull = true;
+            const int luminance = Byte(bytes, body + 7);  // horizontal << 4 | vertical of the first component
+            for (int c = 1; c < components; ++c) {
+                if (Byte(bytes, body + 7 + 3 * c) != luminance) encoding.chromaFull = false;
+            }
+            frame = true;
+        }
+        at = end;
+    }
+    encoding.read = table && frame;
+    return encoding;
+}
