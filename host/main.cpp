@@ -13,6 +13,7 @@
 #include "extract/extract_mode.h"
 #include "host/filter_module.h"
 #include "host/image_file_check.h"
+#include "host/image_metadata.h"
 #include "host/jpeg_check.h"
 #include "host/paths.h"
 #include "host/row_transfer.h"
@@ -234,6 +235,7 @@ struct Session {
 // `text` with every mention of the temporary file `temporary` (in its long
 // form or the plain one) replaced by `out`, the file the user asked for.
 std::wstring NamingTheOutput(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
+    if (temporary.empty()) return text;
     const std::wstring plain = temporary.rfind(L"\\\\?\\", 0) == 0 ? temporary.substr(4) : temporary;
     for (const std::wstring& name : {temporary, plain}) {
         for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at + out.size())) {
@@ -272,20 +274,50 @@ bool CommitOutput(const PlannedOutput& planned, const std::wstring& temporary, s
     return false;
 }
 
-// The whole file, for the checks of what an encoder wrote.
-std::string FileBytes(const std::wstring& path) {
+// The file's first `limit` bytes (all of a smaller one).
+std::string FileBytes(const std::wstring& path, LONGLONG limit = LONGLONG{1} << 30) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "";
     LARGE_INTEGER size{};
     std::string bytes;
-    if (GetFileSizeEx(file, &size) && size.QuadPart < (LONGLONG{1} << 30)) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
+    if (GetFileSizeEx(file, &size)) {
+        bytes.resize(static_cast<size_t>(size.QuadPart < limit ? size.QuadPart : limit));
         DWORD read = 0;
         if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
         bytes.resize(read);
     }
     CloseHandle(file);
     return bytes;
+}
+
+// Writes `bytes` as the whole of `path`, which exists.
+bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE &&
+                    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    if (!ok) *error = L"cannot write " + path + L": " + SystemMessage(GetLastError(), {path});
+    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file) && ok) {
+        *error = L"cannot write " + path + L": " + SystemMessage(GetLastError(), {path});
+        return false;
+    }
+    return ok;
+}
+
+// Puts the input's profile and EXIF block into a PNG or JPEG output as
+// written; names in *dropped what the output cannot hold.
+bool CarryMetadata(const ImageMetadata& metadata, ImageFormat format, const std::wstring& temporary,
+                   std::vector<std::wstring>* dropped, std::wstring* error) {
+    if (!metadata.HasIcc() && metadata.exif.empty()) return true;
+    if (format != ImageFormat::Png && format != ImageFormat::Jpeg) {
+        if (metadata.HasIcc()) dropped->push_back(L"the ICC profile");
+        if (!metadata.exif.empty()) dropped->push_back(L"EXIF (its orientation too)");
+        return true;
+    }
+    std::string bytes = FileBytes(temporary);
+    WriteContainerMetadata(&bytes, metadata, dropped);
+    return RewriteFile(temporary, bytes, error);
 }
 
 // One line when the JPEG encoder did not write what it was asked for, read
@@ -317,6 +349,8 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
         Fail(error);
         return false;
     }
+    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
+    const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(in), LONGLONG{16} << 20));
     const uint64_t pixels = uint64_t{static_cast<uint32_t>(reader.width)} * static_cast<uint32_t>(reader.height);
     if (pixels > session->maxPixels) {
         Fail(in + L": the image is " + std::to_wstring(reader.width) + L" x " + std::to_wstring(reader.height) +
@@ -350,8 +384,12 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
             break;  // not a name clash: it cannot be created at all
         }
     }
-    if (temporary.empty()) {
-        Fail(error);
+    if (temporary.empty() || !writer.SetResolution(reader.dpiX, reader.dpiY, &error)) {
+        if (!temporary.empty()) {
+            writer.Close();
+            DeleteFileW(temporary.c_str());
+        }
+        Fail(temporary.empty() ? error : NamingTheOutput(error, temporary, out));
         return false;
     }
     if (reader.alpha && !writer.keepsAlpha) {
@@ -363,11 +401,18 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
     writer.Close();
     reader.Close();
     if (ok && format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary, out);
+    std::vector<std::wstring> dropped = metadata.others;
+    ok = ok && CarryMetadata(metadata, format, temporary, &dropped, &error);
     ok = ok && CommitOutput(planned, temporary, &error);
     if (!ok) {
         DeleteFileW(temporary.c_str());
         Fail(in + L": " + NamingTheOutput(error, temporary, out));
         return false;
+    }
+    if (!dropped.empty()) {
+        std::wstring names;
+        for (const std::wstring& name : dropped) names += (names.empty() ? L"" : L", ") + name;
+        PrintError(L"quarvelton-host: " + out + L": not carried over from " + in + L": " + names + L"\n");
     }
     const std::wstring applied =
         IsKnownMode(mode) ? ModeName(mode) : L"no mode: the settings say " + std::to_wstring(mode);

@@ -196,6 +196,7 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
     height = static_cast<int32_t>(h);
     UINT count = 1;
     if (SUCCEEDED(decoder_->GetFrameCount(&count))) frames = count;
+    if (FAILED(frame_->GetResolution(&dpiX, &dpiY))) dpiX = dpiY = 0;
     alpha = FormatHasAlpha(factory, decoder_.get(), frame_.get(), format, &deep);
     PlaceOnCanvas();
     if (Failed(factory->CreateFormatConverter(converter_.out()), L"cannot read " + path, error)) return false;
@@ -328,6 +329,14 @@ bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, 
     }
     row_.assign(static_cast<size_t>(width) * bytesPerPixel_, 0xFF);
     return true;
+}
+
+bool ImageWriter::SetResolution(double dpiX, double dpiY, std::wstring* error) {
+    if (dpiX <= 0 || dpiY <= 0) return true;
+    // To a hundredth of a dot: a PNG's 11811 dots a metre is 299.9994 dpi,
+    // which an encoder that truncates would write as 299.
+    const auto hundredths = [](double dpi) { return static_cast<double>(static_cast<int64_t>(dpi * 100 + 0.5)) / 100; };
+    return !Failed(frame_->SetResolution(hundredths(dpiX), hundredths(dpiY)), L"cannot set the resolution", error);
 }
 
 bool ImageWriter::WriteRow(const uint8_t* pixels, std::wstring* error) {

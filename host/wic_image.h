@@ -67,6 +67,7 @@ class ImageReader {
     int32_t width = 0, height = 0;  // of the image as shown: a GIF's canvas
     bool alpha = false; // the image has transparency
     uint32_t frames = 1;  // frames or pages in the file; the first is read
+    double dpiX = 0, dpiY = 0;  // the resolution it declares; 0 when none
     bool deep = false;  // more than 8 bits a channel, rounded to 8
 
    private:
@@ -87,6 +88,8 @@ class ImageWriter {
     // Creates `path`, which must not exist yet, for an image of this size.
     bool Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
                 int32_t height, bool alpha, std::wstring* error);
+    // The resolution to declare, in dots per inch (nothing for 0); before the first row.
+    bool SetResolution(double dpiX, double dpiY, std::wstring* error);
     // One row of kRowBytesPerPixel a pixel, top row first; the alpha is kept
     // when Create asked for it and the encoder took it.
     bool WriteRow(const uint8_t* pixels, std::wstring* error);

@@ -895,4 +895,125 @@ TEST_F(Host, AJpegEncoderThatIgnoresItsOptionsIsNamed) {
     if (!asked) EXPECT_NE(run.err.find(quantiser == 8 ? "quality about 75" : "quality about"), std::string::npos) << run.err;
 }
 
+// The PNG chunks of a file, in order: type and data.
+std::vector<std::pair<std::string, std::string>> PngChunks(const std::string& png) {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = (uint32_t{static_cast<uint8_t>(png[at])} << 24) | (uint32_t{static_cast<uint8_t>(png[at + 1])} << 16) |
+                                (uint32_t{static_cast<uint8_t>(png[at + 2])} << 8) | static_cast<uint8_t>(png[at + 3]);
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::string ChunkData(const std::string& png, const std::string& type) {
+    for (const auto& [name, data] : PngChunks(png)) {
+        if (name == type) return data;
+    }
+    return "<none>";
+}
+
+// The JPEG segment with this marker whose data starts with `signature`.
+std::string JpegSegmentData(const std::string& jpeg, int marker, const std::string& signature) {
+    for (size_t at = 2; at + 4 <= jpeg.size() && static_cast<uint8_t>(jpeg[at]) == 0xFF;) {
+        const int found = static_cast<uint8_t>(jpeg[at + 1]);
+        if (found == 0xDA) break;
+        const size_t length = (size_t{static_cast<uint8_t>(jpeg[at + 2])} << 8) | static_cast<uint8_t>(jpeg[at + 3]);
+        const std::string data = jpeg.substr(at + 4, length - 2);
+        if (found == marker && data.compare(0, signature.size(), signature) == 0) return data.substr(signature.size());
+        at += 2 + length;
+    }
+    return "<none>";
+}
+
+// A TIFF's value of a RATIONAL tag of its first page, as a whole number.
+int TiffRational(const std::string& tiff, int tag) {
+    const bool little = tiff[0] == 'I';
+    auto number = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) value |= uint32_t{static_cast<uint8_t>(tiff[at + (little ? i : bytes - 1 - i)])} << (8 * i);
+        return value;
+    };
+    const uint32_t ifd = number(4, 4);
+    for (uint32_t i = 0, count = number(ifd, 2); i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        if (static_cast<int>(number(entry, 2)) != tag) continue;
+        const uint32_t at = number(entry + 8, 4), denominator = number(at + 4, 4);
+        return denominator == 0 ? -1 : static_cast<int>((number(at, 4) + denominator / 2) / denominator);
+    }
+    return -1;
+}
+
+// An input's ICC profile, resolution and EXIF (orientation 6: a phone held
+// upright) reach each output that can hold them, read back with readers of
+// our own; what an output cannot hold is named in one line.
+TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
+    std::string profile = "\x00\x00\x02\x0C" "profile of the test";
+    for (int i = 0; i < 600; ++i) profile += static_cast<char>(i * 7);
+    int zlibSize = 0;
+    unsigned char* zlib = stbi_zlib_compress(reinterpret_cast<unsigned char*>(profile.data()),
+                                             static_cast<int>(profile.size()), &zlibSize, 8);
+    const std::string compressed(reinterpret_cast<char*>(zlib), zlibSize);
+    free(zlib);
+    const std::string exif("MM\x00\x2A\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00", 26);
+    const std::string dpi300 = BigEndian(11811, 4) + BigEndian(11811, 4) + '\x01';
+    WriteBytes(work_ + "in.png", MakePng(2, 2, 8, 2, {"\x0A\x14\x1E\x28\x32\x3C", "\x46\x50\x5A\x64\x6E\x78"},
+                                         {{"iCCP", std::string("camera\0\0", 8) + compressed},
+                                          {"pHYs", dpi300},
+                                          {"gAMA", BigEndian(45455, 4)},
+                                          {"eXIf", exif}}));
+    for (const char* extension : {"png", "jpg", "tif", "bmp"}) {
+        const std::string out = work_ + "out." + extension;
+        const HostRun run = RunHost("run " + work_ + "in.png " + out + " --mode red");
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const std::string bytes = ReadWholeFile(out);
+        const std::string kind = extension;
+        if (kind == "png") {
+            EXPECT_EQ(ChunkData(bytes, "iCCP"), std::string("camera\0\0", 8) + compressed);
+            EXPECT_EQ(ChunkData(bytes, "eXIf"), exif);
+            EXPECT_EQ(ChunkData(bytes, "pHYs"), dpi300);
+            EXPECT_NE(run.err.find("not carried over from " + work_ + "in.png: gAMA\n"), std::string::npos) << run.err;
+        } else if (kind == "jpg") {
+            EXPECT_EQ(JpegSegmentData(bytes, 0xE1, std::string("Exif\0\0", 6)), exif);
+            EXPECT_EQ(JpegSegmentData(bytes, 0xE0, std::string("JFIF\0", 5)).substr(2, 5), std::string("\x01\x01\x2C\x01\x2C", 5))
+                << "JFIF density: 300 x 300 dots an inch";
+            EXPECT_NE(run.err.find("gAMA, the ICC profile (compressed in the PNG)"), std::string::npos) << run.err;
+        } else if (kind == "tif") {
+            EXPECT_EQ(TiffRational(bytes, 282), 300) << "XResolution";
+            EXPECT_NE(run.err.find("gAMA, the ICC profile, EXIF (its orientation too)"), std::string::npos) << run.err;
+        } else {
+            int32_t perMetre = 0;
+            memcpy(&perMetre, &bytes[38], 4);
+            EXPECT_EQ(perMetre, 11811) << "biXPelsPerMeter";
+            EXPECT_NE(run.err.find("gAMA, the ICC profile, EXIF (its orientation too)"), std::string::npos) << run.err;
+        }
+    }
+    // A JPEG's profile and EXIF into a PNG: the profile stored in iCCP.
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_jpg((work_ + "plain.jpg").c_str(), width, height, 3, sample.data(), 90));
+    std::string jpeg = ReadWholeFile(work_ + "plain.jpg");
+    const auto segment = [](int marker, const std::string& data) {
+        const size_t length = data.size() + 2;
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 255)} + data;
+    };
+    jpeg.insert(2, segment(0xE1, std::string("Exif\0\0", 6) + exif) +
+                       segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + profile));
+    WriteBytes(work_ + "tagged.jpg", jpeg);
+    const HostRun run = RunHost("run " + work_ + "tagged.jpg " + work_ + "from-jpeg.png --mode red");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::string png = ReadWholeFile(work_ + "from-jpeg.png");
+    EXPECT_EQ(ChunkData(png, "eXIf"), exif);
+    const std::string iccp = ChunkData(png, "iCCP");
+    const size_t zero = iccp.find('\0');
+    ASSERT_NE(zero, std::string::npos) << "no iCCP chunk";
+    int inflatedSize = 0;
+    char* inflated = stbi_zlib_decode_malloc(iccp.data() + zero + 2, static_cast<int>(iccp.size() - zero - 2), &inflatedSize);
+    ASSERT_NE(inflated, nullptr);
+    EXPECT_EQ(std::string(inflated, inflatedSize), profile);
+    free(inflated);
+    EXPECT_EQ(run.err.find("not carried over"), std::string::npos) << run.err;
+}
+
 }  // namespace
