@@ -14,6 +14,7 @@
 #include "host/filter_module.h"
 #include "host/image_file_check.h"
 #include "host/image_metadata.h"
+#include "host/interruption.h"
 #include "host/jpeg_check.h"
 #include "host/paths.h"
 #include "host/row_transfer.h"
@@ -406,7 +407,7 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
     ok = ok && CommitOutput(planned, temporary, &error);
     if (!ok) {
         DeleteFileW(temporary.c_str());
-        Fail(in + L": " + NamingTheOutput(error, temporary, out));
+        if (!Interrupted()) Fail(in + L": " + NamingTheOutput(error, temporary, out));
         return false;
     }
     if (!dropped.empty()) {
@@ -476,6 +477,7 @@ int Run(const Options& options) {
     Session session{factory, module, options.maxPixels};
     int failures = 0;
     for (const PlannedOutput& planned : plan.outputs) {
+        if (Interrupted()) break;
         ExtractMode applied;
         if (planned.mode >= 0) {
             if (SaveSettings(settings.ansi.c_str(), static_cast<ExtractMode>(planned.mode)) != 1) {
@@ -491,6 +493,11 @@ int Run(const Options& options) {
     }
     factory->Release();
     if (ownSettings) RemovePrivateSettingsDirectory(settings);
+    if (Interrupted()) {
+        Fail(L"interrupted: the output being written was removed, and the outputs already written are kept");
+        CleanupDone();
+        return kInterruptedStatus;
+    }
     if (failures > 0 && plan.outputs.size() > 1) {
         Fail(std::to_wstring(failures) + L" of the outputs could not be written");
     }
@@ -575,7 +582,10 @@ int Main() {
         return 0;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (options.command == L"run") return Run(options);
+    if (options.command == L"run") {
+        WatchForInterruption();
+        return Run(options);
+    }
     if (options.command == L"options") return ShowOptions(options);
     return ShowTitle(options);
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/interruption.h"
 #include "host/text.h"
 
 namespace {
@@ -30,7 +31,15 @@ bool Span(int32_t row, int32_t first, int32_t last, int32_t* begin, int32_t* cou
     return true;
 }
 
+// True once the user has asked the run to stop: the module's remaining
+// rows then go by without being decoded or encoded.
+bool Stopped() {
+    if (Run.error.empty() && Interrupted()) Run.error = L"interrupted";
+    return !Run.error.empty();
+}
+
 int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
+    if (Stopped()) return 0;
     int32_t begin, count;
     if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
     if (!Run.reader->ReadRow(row, Run.pixels.data(), &Run.error)) return 0;
@@ -41,6 +50,7 @@ int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* b
 }
 
 int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
+    if (Stopped()) return 0;
     int32_t begin, count;
     if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
     if (row != Run.rowsWritten) {
