@@ -337,6 +337,17 @@ void WarnOfIgnoredJpegOptions(const std::wstring& temporary, const std::wstring&
                L" chroma\n");
 }
 
+// A write that failed where the output's disk has no room left: the codecs
+// report a full disk as a bare failure, so the free space is asked.
+bool DiskIsFull(const std::wstring& out) {
+    const std::wstring full = LongPath(out);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(full.substr(0, full.find_last_of(L"\\/") + 1).c_str(), &available, nullptr, nullptr)) {
+        return false;
+    }
+    return available.QuadPart < (ULONGLONG{1} << 20);
+}
+
 // Runs the module over one file into its planned output, through a
 // temporary file beside it that takes OUT's place only when complete.
 // `mode` is the one the settings say, for the report. True on success; the
@@ -410,6 +421,8 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
     ok = ok && CarryMetadata(metadata, format, temporary, &dropped, &error);
     ok = ok && CommitOutput(planned, temporary, &error);
     if (!ok) {
+        // Asked before the temporary file goes, which frees its room.
+        if (DiskIsFull(out)) error = L"cannot write " + out + L": the disk is full";
         DeleteFileW(temporary.c_str());
         if (!Interrupted()) Fail(in + L": " + NamingTheOutput(error, temporary, out));
         return false;
