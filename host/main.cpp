@@ -7,10 +7,12 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "extract/extract_mode.h"
+#include "host/file_bytes.h"
 #include "host/filter_module.h"
 #include "host/image_file_check.h"
 #include "host/image_metadata.h"
@@ -20,6 +22,7 @@
 #include "host/row_transfer.h"
 #include "host/run_plan.h"
 #include "host/settings_directory.h"
+#include "host/temporary_output.h"
 #include "host/text.h"
 #include "host/wic_image.h"
 #include "resources/version.h"
@@ -27,7 +30,12 @@
 
 namespace {
 
-constexpr int kAllModes = -2, kSavedMode = -1;
+// Which mode a run applies: the one the options dialog saved, one named
+// for this run only, or all six.
+struct ModeChoice {
+    enum class Kind { Saved, One, All } kind = Kind::Saved;
+    ExtractMode mode = Red;  // for One
+};
 
 // The largest image a run takes unless --max-pixels says otherwise: 2^28
 // pixels (16384 x 16384), about 1 GiB as 32-bit pixels, which a 32-bit
@@ -87,7 +95,7 @@ struct Options {
     std::wstring command;
     std::vector<std::wstring> files;
     std::wstring module, directory, outDirectory;
-    int mode = kSavedMode;
+    ModeChoice mode;
     bool raw = false, help = false, version = false, overwrite = false;
     uint64_t maxPixels = kDefaultMaxPixels;
 };
@@ -102,14 +110,14 @@ std::wstring HostDirectory() {
 
 std::wstring ModeName(int mode) { return Widen(kModes[mode].name, CP_ACP); }
 
-bool ParseMode(const std::wstring& text, int* mode) {
+bool ParseMode(const std::wstring& text, ModeChoice* mode) {
     if (text == L"all") {
-        *mode = kAllModes;
+        mode->kind = ModeChoice::Kind::All;
         return true;
     }
     for (const ModeInfo& info : kModes) {
         if (text == ModeName(info.mode) || text == std::to_wstring(info.mode)) {
-            *mode = info.mode;
+            *mode = {ModeChoice::Kind::One, info.mode};
             return true;
         }
     }
@@ -187,7 +195,7 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
         *error = command + L" takes no file";
         return false;
     }
-    if (options->mode != kSavedMode && command != L"run") {
+    if (options->mode.kind != ModeChoice::Kind::Saved && command != L"run") {
         *error = L"--mode belongs to run";
         return false;
     }
@@ -206,8 +214,8 @@ std::wstring TitleLine(const FilterModule& module) {
     return Widen(title.bytes, 932) + L" (" + std::to_wstring(title.a) + L", " + std::to_wstring(title.b) + L")";
 }
 
-// Where a run of `in` in `mode` goes.
-std::wstring OutputPath(const Options& options, const std::wstring& in, int mode) {
+// Where a run of `in` goes; with `view`, the name of that view of --mode all.
+std::wstring OutputPath(const Options& options, const std::wstring& in, std::optional<ExtractMode> view = {}) {
     std::wstring out;
     if (options.outDirectory.empty()) {
         out = options.files[1];
@@ -223,12 +231,12 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, int mode
         if (out.back() != L'\\' && out.back() != L'/') out += forward ? L'/' : L'\\';
         out += stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
     }
-    if (mode < 0) return out;
+    if (!view) return out;
     // Each view of --mode all: NAME.red.EXT and so on (NAME.red when there is no extension).
-    const std::wstring view = L"." + ModeName(mode);
+    const std::wstring suffix = L"." + ModeName(*view);
     const size_t dot = ExtensionStart(out);
-    if (dot == std::wstring::npos) return out + view;
-    return out.substr(0, dot) + view + out.substr(dot);
+    if (dot == std::wstring::npos) return out + suffix;
+    return out.substr(0, dot) + suffix + out.substr(dot);
 }
 
 struct Session {
@@ -236,79 +244,6 @@ struct Session {
     const FilterModule& module;
     uint64_t maxPixels;
 };
-
-// `text` with every mention of the temporary file `temporary` (in its long
-// form or the plain one) replaced by `out`, the file the user asked for.
-std::wstring NamingTheOutput(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
-    if (temporary.empty()) return text;
-    const std::wstring plain = temporary.rfind(L"\\\\?\\", 0) == 0 ? temporary.substr(4) : temporary;
-    for (const std::wstring& name : {temporary, plain}) {
-        for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at + out.size())) {
-            text.replace(at, name.size(), out);
-        }
-    }
-    return text;
-}
-
-// Gives the new file what the one it replaces has: its attributes (hidden,
-// system, archive, not indexed) and its access control list, so that a
-// replaced file stays as private or as shared as it was.
-void CarryOverFileProperties(const std::wstring& from, const std::wstring& to) {
-    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes = GetFileAttributesW(from.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), attributes & kept);
-    DWORD needed = 0;
-    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    if (needed == 0) return;
-    std::vector<uint8_t> security(needed);
-    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, security.data(), needed, &needed)) {
-        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, security.data());
-    }
-}
-
-// Puts the complete temporary file in OUT's place in one rename, so that OUT
-// is only ever the old file or the new one: over the file the plan found
-// there, with that file's attributes and access list, or as a new file
-// (never over one that has appeared since the plan was made).
-bool CommitOutput(const PlannedOutput& planned, const std::wstring& temporary, std::wstring* error) {
-    const std::wstring out = LongPath(planned.out);
-    if (planned.replaces) CarryOverFileProperties(out, temporary);
-    if (MoveFileExW(temporary.c_str(), out.c_str(), planned.replaces ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
-    *error = L"cannot write " + planned.out + L": " + SystemMessage(GetLastError(), {planned.out});
-    return false;
-}
-
-// The file's first `limit` bytes (all of a smaller one).
-std::string FileBytes(const std::wstring& path, LONGLONG limit = LONGLONG{1} << 30) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "";
-    LARGE_INTEGER size{};
-    std::string bytes;
-    if (GetFileSizeEx(file, &size)) {
-        bytes.resize(static_cast<size_t>(size.QuadPart < limit ? size.QuadPart : limit));
-        DWORD read = 0;
-        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-        bytes.resize(read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-// Writes `bytes` as the whole of `path`, which exists.
-bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
-    DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE &&
-                    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    if (!ok) *error = L"cannot write " + path + L": " + SystemMessage(GetLastError(), {path});
-    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file) && ok) {
-        *error = L"cannot write " + path + L": " + SystemMessage(GetLastError(), {path});
-        return false;
-    }
-    return ok;
-}
 
 // Puts the input's profile and EXIF block into a PNG or JPEG output as
 // written; names in *dropped what the output cannot hold.
@@ -337,94 +272,90 @@ void WarnOfIgnoredJpegOptions(const std::wstring& temporary, const std::wstring&
                L" chroma\n");
 }
 
-// A write that failed where the output's disk has no room left: the codecs
-// report a full disk as a bare failure, so the free space is asked.
-bool DiskIsFull(const std::wstring& out) {
-    const std::wstring full = LongPath(out);
-    ULARGE_INTEGER available{};
-    if (!GetDiskFreeSpaceExW(full.substr(0, full.find_last_of(L"\\/") + 1).c_str(), &available, nullptr, nullptr)) {
+// Opens IN and checks it before any row is decoded: its size against the
+// limit, its structure, and the notes its frames and depth call for. False,
+// with the failure printed, when it cannot be converted.
+bool OpenInput(const Session& session, const std::wstring& in, ImageReader* reader) {
+    std::wstring error;
+    if (!reader->Open(session.factory, LongPath(in), &error)) {
+        Fail(error);
         return false;
     }
-    return available.QuadPart < (ULONGLONG{1} << 20);
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(reader->width)} * static_cast<uint32_t>(reader->height);
+    if (pixels > session.maxPixels) {
+        Fail(in + L": the image is " + std::to_wstring(reader->width) + L" x " + std::to_wstring(reader->height) +
+             L" pixels, more than the limit of " + std::to_wstring(session.maxPixels) + L"; --max-pixels N raises it");
+        return false;
+    }
+    const std::wstring format = SniffedFormat(LongPath(in));
+    const std::wstring incomplete = format.empty() ? L"" : WhyIncomplete(LongPath(in), format);
+    if (!incomplete.empty()) {
+        Fail(in + L": a truncated or damaged " + format + L" file: " + incomplete);
+        return false;
+    }
+    if (reader->frames > 1) {
+        PrintError(L"quarvelton-host: " + in + L": only the first of its " + std::to_wstring(reader->frames) +
+                   L" frames or pages is converted\n");
+    }
+    if (reader->deep) {
+        PrintError(L"quarvelton-host: " + in + L" has more than 8 bits a channel; the filter works on 8\n");
+    }
+    return true;
 }
 
-// Runs the module over one file into its planned output, through a
-// temporary file beside it that takes OUT's place only when complete.
-// `mode` is the one the settings say, for the report. True on success; the
-// failure is printed, naming the file the user asked for.
-bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode mode) {
+// The module's pass from `reader` into a new temporary file beside OUT, and
+// what an encoder and the container must be told afterwards. True when the
+// temporary file is complete; else *error says why (naming OUT).
+bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
+                         ImageReader* reader, TemporaryOutput* temporary, std::vector<std::wstring>* dropped,
+                         std::wstring* error) {
+    const ImageFormat format = OutputFormatOf(planned.out);
+    ImageWriter writer;
+    const auto create = [&](const std::wstring& path, std::wstring* why) {
+        return writer.Create(session.factory, path, format, reader->width, reader->height, reader->alpha, why);
+    };
+    if (!temporary->Create(create, error) || !writer.SetResolution(reader->dpiX, reader->dpiY, error)) return false;
+    if (reader->alpha && !writer.keepsAlpha) {
+        PrintError(L"quarvelton-host: " + planned.out +
+                   L": this format keeps no transparency; the alpha channel is dropped\n");
+    }
+    const bool showProgress = reader->height >= 256 && ErrorIsConsole();
+    const bool ok = FilterRows(session.module.proc, reader, &writer, settings.ansi.c_str(), showProgress, error) &&
+                    writer.Finish(error);
+    writer.Close();
+    if (!ok) return false;
+    if (format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary->path(), planned.out);
+    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
+    const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(planned.in), LONGLONG{16} << 20));
+    *dropped = metadata.others;
+    return CarryMetadata(metadata, format, temporary->path(), dropped, error);
+}
+
+// Runs the module over one file into its planned output, which takes OUT's
+// place only when complete. `mode` is the one the settings say, for the
+// report. True on success; the failure is printed, naming the file the user
+// asked for.
+bool ConvertOne(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
+                ExtractMode mode) {
     const std::wstring &in = planned.in, &out = planned.out;
-    std::wstring error;
-    const ImageFormat format = OutputFormatOf(out);
-    if (format == ImageFormat::Unknown) {
+    if (OutputFormatOf(out) == ImageFormat::Unknown) {
         Fail(L"unknown output format for " + out + L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
         return false;
     }
     ImageReader reader;
-    if (!reader.Open(session->factory, LongPath(in), &error)) {
-        Fail(error);
-        return false;
-    }
-    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
-    const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(in), LONGLONG{16} << 20));
-    const uint64_t pixels = uint64_t{static_cast<uint32_t>(reader.width)} * static_cast<uint32_t>(reader.height);
-    if (pixels > session->maxPixels) {
-        Fail(in + L": the image is " + std::to_wstring(reader.width) + L" x " + std::to_wstring(reader.height) +
-             L" pixels, more than the limit of " + std::to_wstring(session->maxPixels) +
-             L"; --max-pixels N raises it");
-        return false;
-    }
-    const std::wstring inputFormat = SniffedFormat(LongPath(in));
-    const std::wstring incomplete = inputFormat.empty() ? L"" : WhyIncomplete(LongPath(in), inputFormat);
-    if (!incomplete.empty()) {
-        Fail(in + L": a truncated or damaged " + inputFormat + L" file: " + incomplete);
-        return false;
-    }
-    if (reader.frames > 1) {
-        PrintError(L"quarvelton-host: " + in + L": only the first of its " + std::to_wstring(reader.frames) +
-                   L" frames or pages is converted\n");
-    }
-    if (reader.deep) {
-        PrintError(L"quarvelton-host: " + in + L" has more than 8 bits a channel; the filter works on 8\n");
-    }
-    ImageWriter writer;
-    std::wstring temporary;  // in the form the file API takes at any length
-    for (int attempt = 0; temporary.empty() && attempt < 100; ++attempt) {
-        // OUT.partial, else OUT.partial-1 and on: created new, so never one that is not ours.
-        const std::wstring candidate =
-            LongPath(out + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt)));
-        if (writer.Create(session->factory, candidate, format, reader.width, reader.height, reader.alpha, &error)) {
-            temporary = candidate;
-        } else if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            error = NamingTheOutput(error, candidate, out);
-            break;  // not a name clash: it cannot be created at all
-        }
-    }
-    if (temporary.empty() || !writer.SetResolution(reader.dpiX, reader.dpiY, &error)) {
-        if (!temporary.empty()) {
-            writer.Close();
-            DeleteFileW(temporary.c_str());
-        }
-        Fail(temporary.empty() ? error : NamingTheOutput(error, temporary, out));
-        return false;
-    }
-    if (reader.alpha && !writer.keepsAlpha) {
-        PrintError(L"quarvelton-host: " + out + L": this format keeps no transparency; the alpha channel is dropped\n");
-    }
-    const bool showProgress = reader.height >= 256 && ErrorIsConsole();
-    bool ok = FilterRows(session->module.proc, &reader, &writer, settings.ansi.c_str(), showProgress, &error) &&
-              writer.Finish(&error);
-    writer.Close();
+    if (!OpenInput(session, in, &reader)) return false;
+    TemporaryOutput temporary(out);
+    std::vector<std::wstring> dropped;
+    std::wstring error;
+    const bool ok = FilterIntoTemporary(session, planned, settings, &reader, &temporary, &dropped, &error) &&
+                    temporary.Commit(planned.replaces, &error);
     reader.Close();
-    if (ok && format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary, out);
-    std::vector<std::wstring> dropped = metadata.others;
-    ok = ok && CarryMetadata(metadata, format, temporary, &dropped, &error);
-    ok = ok && CommitOutput(planned, temporary, &error);
     if (!ok) {
         // Asked before the temporary file goes, which frees its room.
         if (DiskIsFull(out)) error = L"cannot write " + out + L": the disk is full";
-        DeleteFileW(temporary.c_str());
-        if (!Interrupted()) Fail(in + L": " + NamingTheOutput(error, temporary, out));
+        error = temporary.Mention(error);
+        temporary.Discard();
+        if (!Interrupted()) Fail(in + L": " + error);
         return false;
     }
     if (!dropped.empty()) {
@@ -441,15 +372,17 @@ bool ConvertOne(Session* session, const PlannedOutput& planned, const SettingsDi
 // Every output of the run, in the order they are written.
 RunPlan PlanRun(const Options& options) {
     RunPlan plan;
-    plan.batch = !options.outDirectory.empty() || options.mode == kAllModes;
+    plan.batch = !options.outDirectory.empty() || options.mode.kind == ModeChoice::Kind::All;
     plan.overwrite = options.overwrite;
     const size_t inputs = options.outDirectory.empty() ? 1 : options.files.size();
     for (size_t i = 0; i < inputs; ++i) {
         const std::wstring& in = options.files[i];
-        if (options.mode == kAllModes) {
-            for (const ModeInfo& info : kModes) plan.outputs.push_back({in, OutputPath(options, in, info.mode), info.mode});
-        } else {
-            plan.outputs.push_back({in, OutputPath(options, in, kSavedMode), options.mode});
+        switch (options.mode.kind) {
+            case ModeChoice::Kind::All:
+                for (const ModeInfo& info : kModes) plan.outputs.push_back({in, OutputPath(options, in, info.mode), info.mode});
+                break;
+            case ModeChoice::Kind::One: plan.outputs.push_back({in, OutputPath(options, in), options.mode.mode}); break;
+            case ModeChoice::Kind::Saved: plan.outputs.push_back({in, OutputPath(options, in), std::nullopt}); break;
         }
     }
     return plan;
@@ -477,7 +410,7 @@ int Run(const Options& options) {
     // parallel runs never meet and the saved choice is left alone. Without
     // it the saved one is only read: a missing folder or file means red.
     SettingsDirectory settings;
-    const bool ownSettings = options.mode != kSavedMode;
+    const bool ownSettings = options.mode.kind != ModeChoice::Kind::Saved;
     if (!(ownSettings ? CreatePrivateSettingsDirectory(&settings, &error)
                       : OpenSettingsDirectory(options.directory, false, &settings, &error))) {
         Fail(error);
@@ -496,17 +429,17 @@ int Run(const Options& options) {
     for (const PlannedOutput& planned : plan.outputs) {
         if (Interrupted()) break;
         ExtractMode applied;
-        if (planned.mode >= 0) {
-            if (SaveSettings(settings.ansi.c_str(), static_cast<ExtractMode>(planned.mode)) != 1) {
+        if (planned.mode) {
+            if (SaveSettings(settings.ansi.c_str(), *planned.mode) != 1) {
                 Fail(L"cannot write the settings file in " + settings.wide);
                 ++failures;
                 continue;
             }
-            applied = static_cast<ExtractMode>(planned.mode);
+            applied = *planned.mode;
         } else {
             applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
         }
-        if (!ConvertOne(&session, planned, settings, applied)) ++failures;
+        if (!ConvertOne(session, planned, settings, applied)) ++failures;
     }
     factory->Release();
     if (ownSettings) RemovePrivateSettingsDirectory(settings);

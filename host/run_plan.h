@@ -5,13 +5,16 @@
 #ifndef QUARVELTON_HOST_RUN_PLAN_H
 #define QUARVELTON_HOST_RUN_PLAN_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "extract/extract_mode.h"
+
 struct PlannedOutput {
     std::wstring in, out;
-    int mode;  // for the module: 0..5, or -1 for the saved choice
-    bool replaces = false;  // OUT exists now, and the plan lets the run replace it
+    std::optional<ExtractMode> mode;  // for this output only; none: the saved choice
+    bool replaces = false;            // OUT exists now, and the plan lets the run replace it
 };
 
 struct RunPlan {
