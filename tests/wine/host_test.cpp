@@ -574,6 +574,31 @@ std::string MakeGif(int screenWidth, int screenHeight, const std::vector<GifFram
     return gif + ";";
 }
 
+// An uncompressed RGB TIFF of one or more pages, little-endian.
+std::string MakeTiff(int width, int height, const std::vector<std::vector<uint8_t>>& pages) {
+    auto little = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
+        return text;
+    };
+    std::string tiff = "II" + little(42, 2) + little(8, 4);
+    for (size_t page = 0; page < pages.size(); ++page) {
+        const uint32_t ifd = static_cast<uint32_t>(tiff.size()), entries = 10;
+        const uint32_t bits = ifd + 2 + 12 * entries + 4, pixels = bits + 6;
+        const auto entry = [&](int tag, int type, uint32_t count, uint32_t value) {
+            return little(tag, 2) + little(type, 2) + little(count, 4) + little(value, 4);
+        };
+        tiff += little(entries, 2) + entry(256, 4, 1, width) + entry(257, 4, 1, height) + entry(258, 3, 3, bits) +
+                entry(259, 3, 1, 1) + entry(262, 3, 1, 2) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 3) +
+                entry(278, 4, 1, height) + entry(279, 4, 1, static_cast<uint32_t>(pages[page].size())) +
+                entry(284, 3, 1, 1);
+        const uint32_t next = page + 1 < pages.size() ? pixels + static_cast<uint32_t>(pages[page].size()) : 0;
+        tiff += little(next, 4) + little(8, 2) + little(8, 2) + little(8, 2);
+        tiff += std::string(pages[page].begin(), pages[page].end());
+    }
+    return tiff;
+}
+
 // A PNG's bytes with byte 20 of its IDAT data changed.
 std::string CorruptedPng(std::string png) {
     const size_t idat = png.find("IDAT");
@@ -838,8 +863,9 @@ TEST_F(Host, EveryKindOfImageComesThroughWithItsTransparencyAndDepth) {
 
 // A GIF's first frame comes out on its logical screen, the rest of the
 // screen transparent, as stb (a decoder that is not the host's) shows it;
-// of an animation only the first frame is converted, and the host says so.
-TEST_F(Host, AGifFrameIsPlacedOnItsCanvasAndFurtherFramesAreNamed) {
+// of an animation or a multi-page TIFF only the first frame or page is
+// converted, and the host says so.
+TEST_F(Host, AGifFrameIsPlacedOnItsCanvasAndFurtherFramesOrPagesAreNamed) {
     GifFrame placed{16, 12, 32, 24, {}};
     for (int y = 0; y < placed.height; ++y) {
         for (int x = 0; x < placed.width; ++x) placed.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
@@ -864,6 +890,18 @@ TEST_F(Host, AGifFrameIsPlacedOnItsCanvasAndFurtherFramesAreNamed) {
         }
     }
     EXPECT_EQ(run.err, "");
+
+    // A three-page TIFF: its first page, and the same line.
+    int width, height;
+    const std::vector<uint8_t> first = SampleRgb(&width, &height);
+    std::vector<uint8_t> other = first;
+    for (uint8_t& byte : other) byte = static_cast<uint8_t>(255 - byte);
+    WriteBytes(work_ + "pages.tif", MakeTiff(width, height, {first, other, other}));
+    run = RunHost("run " + work_ + "pages.tif " + work_ + "pages.png --mode magenta");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.err.find("pages.tif: only the first of its 3 frames or pages is converted"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Load(work_ + "pages.png", &w, &h), Expected(first, Magenta));
 
     const GifFrame whole{0, 0, 4, 4, std::vector<uint8_t>(16, 1)};
     WriteBytes(work_ + "animated.gif", MakeGif(4, 4, {whole, {0, 0, 4, 4, std::vector<uint8_t>(16, 2)}, whole}));
