@@ -5,10 +5,15 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <string>
 
 // The file's first `limit` bytes (all of a smaller one); empty when it cannot be read.
 std::string FileBytes(const std::wstring& path, LONGLONG limit = LONGLONG{1} << 30);
+
+// `count` bytes of the file from `offset` (fewer at its end).
+std::string FileBytesAt(const std::wstring& path, uint64_t offset, uint32_t count);
 
 // Writes `bytes` as the whole of `path`, which exists.
 bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "extract/extract_mode.h"
+#include "host/encoder_check.h"
 #include "host/file_bytes.h"
 #include "host/filter_module.h"
 #include "host/image_file_check.h"
 #include "host/image_metadata.h"
 #include "host/interruption.h"
-#include "host/jpeg_check.h"
 #include "host/paths.h"
 #include "host/row_transfer.h"
 #include "host/run_plan.h"
@@ -272,6 +272,15 @@ void WarnOfIgnoredJpegOptions(const std::wstring& temporary, const std::wstring&
                L" chroma\n");
 }
 
+// One line when the TIFF encoder wrote the file uncompressed, read from the
+// file: some accept the compression option and ignore it.
+void WarnOfUncompressedTiff(const std::wstring& temporary, const std::wstring& out) {
+    const auto read = [&](uint32_t offset, uint32_t count) { return FileBytesAt(temporary, offset, count); };
+    if (TiffCompression(read) != 1) return;
+    PrintError(L"quarvelton-host: " + out +
+               L": the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed\n");
+}
+
 // Opens IN and checks it before any row is decoded: its size against the
 // limit, its structure, and the notes its frames and depth call for. False,
 // with the failure printed, when it cannot be converted.
@@ -325,6 +334,7 @@ bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, c
     writer.Close();
     if (!ok) return false;
     if (format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary->path(), planned.out);
+    if (format == ImageFormat::Tiff) WarnOfUncompressedTiff(temporary->path(), planned.out);
     // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
     const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(planned.in), LONGLONG{16} << 20));
     *dropped = metadata.others;

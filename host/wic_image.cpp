@@ -119,7 +119,8 @@ GUID ContainerOf(ImageFormat format) {
 // Encoder options for speed and size: PNG without interlacing and without
 // row filters (measured: the encoder's compression takes most of its time
 // whatever the filter, and unfiltered rows come out about 2% larger and 25%
-// sooner than Paeth-filtered ones); JPEG at kJpegQuality with full chroma.
+// sooner than Paeth-filtered ones); JPEG at kJpegQuality with full chroma;
+// TIFF with Deflate, lossless.
 void SetEncoderOptions(ImageFormat format, IPropertyBag2* options) {
     if (options == nullptr) return;
     PROPBAG2 names[2] = {};
@@ -143,6 +144,11 @@ void SetEncoderOptions(ImageFormat format, IPropertyBag2* options) {
         values[1].vt = VT_UI1;
         values[1].bVal = WICJpegYCrCbSubsampling444;
         count = 2;
+    } else if (format == ImageFormat::Tiff) {
+        names[0].pstrName = const_cast<LPOLESTR>(L"TiffCompressionMethod");
+        values[0].vt = VT_UI1;
+        values[0].bVal = WICTiffCompressionZIP;
+        count = 1;
     }
     // An encoder that does not know an option keeps its default.
     for (ULONG i = 0; i < count; ++i) options->Write(1, &names[i], &values[i]);

@@ -965,6 +965,21 @@ std::string JpegSegmentData(const std::string& jpeg, int marker, const std::stri
     return "<none>";
 }
 
+// A TIFF's value of a SHORT tag of its first page; -1 when it has none.
+int TiffShort(const std::string& tiff, int tag) {
+    const bool little = tiff[0] == 'I';
+    auto number = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) value |= uint32_t{static_cast<uint8_t>(tiff[at + (little ? i : bytes - 1 - i)])} << (8 * i);
+        return value;
+    };
+    const uint32_t ifd = number(4, 4);
+    for (uint32_t i = 0, count = number(ifd, 2); i < count; ++i) {
+        if (static_cast<int>(number(ifd + 2 + 12 * i, 2)) == tag) return static_cast<int>(number(ifd + 2 + 12 * i + 8, 2));
+    }
+    return -1;
+}
+
 // A TIFF's value of a RATIONAL tag of its first page, as a whole number.
 int TiffRational(const std::string& tiff, int tag) {
     const bool little = tiff[0] == 'I';
@@ -1019,6 +1034,10 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
             EXPECT_NE(run.err.find("gAMA, the ICC profile (compressed in the PNG)"), std::string::npos) << run.err;
         } else if (kind == "tif") {
             EXPECT_EQ(TiffRational(bytes, 282), 300) << "XResolution";
+            // Asked for Deflate; an encoder that writes it uncompressed is named.
+            const int compression = TiffShort(bytes, 259);
+            EXPECT_TRUE(compression == 8 || compression == 1) << compression;
+            EXPECT_EQ(run.err.find("wrote it uncompressed") != std::string::npos, compression == 1) << run.err;
             EXPECT_NE(run.err.find("gAMA, the ICC profile, EXIF (its orientation too)"), std::string::npos) << run.err;
         } else {
             int32_t perMetre = 0;
