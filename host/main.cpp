@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "host/encoder_check.h"
 #include "host/file_bytes.h"
 #include "host/filter_module.h"
+#include "host/input_files.h"
 #include "host/image_file_check.h"
 #include "host/image_metadata.h"
 #include "host/interruption.h"
@@ -44,8 +46,8 @@ constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
 
 const wchar_t kUsage[] =
     L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL] [--max-pixels N]\n"
-    L"       quarvelton-host run IN... --out-dir DIR [--overwrite] [--mode MODE] [--dir DIR] [--module DLL]\n"
-    L"                           [--max-pixels N]\n"
+    L"       quarvelton-host run IN... --out-dir DIR [--recursive] [--overwrite] [--mode MODE] [--dir DIR]\n"
+    L"                           [--module DLL] [--max-pixels N]\n"
     L"       quarvelton-host options [--dir DIR] [--module DLL]\n"
     L"       quarvelton-host title [--raw] [--module DLL]\n"
     L"       quarvelton-host --help | --version\n";
@@ -69,6 +71,9 @@ const wchar_t kHelp[] =
     L"\n"
     L"--out-dir DIR  writes each IN to DIR as NAME.EXT: the input's format where it can be\n"
     L"               written, PNG otherwise. A file that fails is reported and the others go on.\n"
+    L"               IN may be a pattern (*.png, photo?.jpg), expanded and sorted here; @LIST,\n"
+    L"               a UTF-8 file of one path a line; or a folder, for the images in it.\n"
+    L"--recursive    takes the folders below a folder IN too, into the same subfolders of DIR.\n"
     L"--overwrite    lets a batch (--out-dir, --mode all) replace files that exist; without it\n"
     L"               a batch replaces none. run IN OUT replaces an existing OUT, never a read-only one.\n"
     L"--max-pixels N refuses images of more than N pixels (default 268435456, 16384 x 16384).\n"
@@ -96,7 +101,7 @@ struct Options {
     std::vector<std::wstring> files;
     std::wstring module, directory, outDirectory;
     ModeChoice mode;
-    bool raw = false, help = false, version = false, overwrite = false;
+    bool raw = false, help = false, version = false, overwrite = false, recursive = false;
     uint64_t maxPixels = kDefaultMaxPixels;
 };
 
@@ -152,6 +157,8 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
         }
         if (argument == L"--overwrite") {
             options->overwrite = true;
+        } else if (argument == L"--recursive") {
+            options->recursive = true;
         } else if (argument == L"--max-pixels") {
             const std::wstring& value = arguments[++i];
             wchar_t* end = nullptr;
@@ -199,6 +206,10 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
         *error = L"--mode belongs to run";
         return false;
     }
+    if (options->recursive && options->outDirectory.empty()) {
+        *error = L"--recursive belongs to run IN... --out-dir DIR";
+        return false;
+    }
     if (options->raw && command != L"title") {
         *error = L"--raw belongs to title";
         return false;
@@ -214,8 +225,9 @@ std::wstring TitleLine(const FilterModule& module) {
     return Widen(title.bytes, 932) + L" (" + std::to_wstring(title.a) + L", " + std::to_wstring(title.b) + L")";
 }
 
-// Where a run of `in` goes; with `view`, the name of that view of --mode all.
-std::wstring OutputPath(const Options& options, const std::wstring& in, std::optional<ExtractMode> view = {}) {
+// Where a run of `input` goes; with `view`, the name of that view of --mode all.
+std::wstring OutputPath(const Options& options, const InputFile& input, std::optional<ExtractMode> view = {}) {
+    const std::wstring& in = input.path;
     std::wstring out;
     if (options.outDirectory.empty()) {
         out = options.files[1];
@@ -229,7 +241,9 @@ std::wstring OutputPath(const Options& options, const std::wstring& in, std::opt
         // In the folder's own style of separator, so that a name is shown one way.
         const bool forward = out.find(L'/') != std::wstring::npos && out.find(L'\\') == std::wstring::npos;
         if (out.back() != L'\\' && out.back() != L'/') out += forward ? L'/' : L'\\';
-        out += stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
+        std::wstring subfolder = input.subfolder;
+        if (forward) std::replace(subfolder.begin(), subfolder.end(), L'\\', L'/');
+        out += subfolder + stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
     }
     if (!view) return out;
     // Each view of --mode all: NAME.red.EXT and so on (NAME.red when there is no extension).
@@ -380,19 +394,21 @@ bool ConvertOne(const Session& session, const PlannedOutput& planned, const Sett
 }
 
 // Every output of the run, in the order they are written.
-RunPlan PlanRun(const Options& options) {
+RunPlan PlanRun(const Options& options, const std::vector<InputFile>& inputs) {
     RunPlan plan;
     plan.batch = !options.outDirectory.empty() || options.mode.kind == ModeChoice::Kind::All;
     plan.overwrite = options.overwrite;
-    const size_t inputs = options.outDirectory.empty() ? 1 : options.files.size();
-    for (size_t i = 0; i < inputs; ++i) {
-        const std::wstring& in = options.files[i];
+    for (const InputFile& in : inputs) {
         switch (options.mode.kind) {
             case ModeChoice::Kind::All:
-                for (const ModeInfo& info : kModes) plan.outputs.push_back({in, OutputPath(options, in, info.mode), info.mode});
+                for (const ModeInfo& info : kModes) {
+                    plan.outputs.push_back({in.path, OutputPath(options, in, info.mode), info.mode});
+                }
                 break;
-            case ModeChoice::Kind::One: plan.outputs.push_back({in, OutputPath(options, in), options.mode.mode}); break;
-            case ModeChoice::Kind::Saved: plan.outputs.push_back({in, OutputPath(options, in), std::nullopt}); break;
+            case ModeChoice::Kind::One:
+                plan.outputs.push_back({in.path, OutputPath(options, in), options.mode.mode});
+                break;
+            case ModeChoice::Kind::Saved: plan.outputs.push_back({in.path, OutputPath(options, in), std::nullopt}); break;
         }
     }
     return plan;
@@ -400,7 +416,19 @@ RunPlan PlanRun(const Options& options) {
 
 int Run(const Options& options) {
     std::wstring error;
-    RunPlan plan = PlanRun(options);
+    // A batch's inputs as the user named them: patterns, lists and folders
+    // expanded; `run IN OUT` takes IN as it is.
+    std::vector<InputFile> inputs;
+    if (options.outDirectory.empty()) {
+        inputs.push_back({options.files[0], L""});
+    } else if (!ExpandInputs(options.files, options.recursive, &inputs, &error)) {
+        Fail(error);
+        return 1;
+    } else if (inputs.empty()) {
+        Fail(L"no images to convert in " + options.files[0]);
+        return 1;
+    }
+    RunPlan plan = PlanRun(options, inputs);
     const std::vector<std::wstring> clashes = CheckPlan(&plan);
     if (!clashes.empty()) {
         for (const std::wstring& clash : clashes) Fail(clash);
@@ -448,6 +476,12 @@ int Run(const Options& options) {
             applied = *planned.mode;
         } else {
             applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
+        }
+        const std::wstring folder = planned.out.substr(0, planned.out.find_last_of(L"\\/") + 1);
+        if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
+            Fail(error);
+            ++failures;
+            continue;
         }
         if (!ConvertOne(session, planned, settings, applied)) ++failures;
     }

@@ -33,3 +33,16 @@ bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
     *error = L"cannot create the folder " + directory + L": " + SystemMessage(GetLastError(), {directory});
     return false;
 }
+
+bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error) {
+    const DWORD attributes = GetFileAttributesW(LongPath(directory).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    std::wstring parent = directory;
+    while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+    const size_t slash = parent.find_last_of(L"\\/");
+    if (slash != std::wstring::npos && slash > 0 && parent[slash - 1] != L':' &&
+        !EnsureDirectoryTree(parent.substr(0, slash), error)) {
+        return false;
+    }
+    return EnsureDirectory(directory, error);
+}

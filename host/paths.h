@@ -15,4 +15,7 @@ size_t ExtensionStart(const std::wstring& path);
 // Makes the folder (one level) unless it exists. False, with one line in *error, on failure.
 bool EnsureDirectory(const std::wstring& directory, std::wstring* error);
 
+// Makes the folder and any missing folders above it.
+bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error);
+
 #endif
