@@ -355,25 +355,18 @@ bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, c
     return CarryMetadata(metadata, format, temporary->path(), dropped, error);
 }
 
-// Runs the module over one file into its planned output, which takes OUT's
-// place only when complete. `mode` is the one the settings say, for the
-// report. True on success; the failure is printed, naming the file the user
-// asked for.
+// Runs the module over an open input into its planned output, which takes
+// OUT's place only when complete. `mode` is the one the settings say, for
+// the report. True on success; the failure is printed, naming the file the
+// user asked for.
 bool ConvertOne(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
-                ExtractMode mode) {
+                ExtractMode mode, ImageReader* reader) {
     const std::wstring &in = planned.in, &out = planned.out;
-    if (OutputFormatOf(out) == ImageFormat::Unknown) {
-        Fail(L"unknown output format for " + out + L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
-        return false;
-    }
-    ImageReader reader;
-    if (!OpenInput(session, in, &reader)) return false;
     TemporaryOutput temporary(out);
     std::vector<std::wstring> dropped;
     std::wstring error;
-    const bool ok = FilterIntoTemporary(session, planned, settings, &reader, &temporary, &dropped, &error) &&
+    const bool ok = FilterIntoTemporary(session, planned, settings, reader, &temporary, &dropped, &error) &&
                     temporary.Commit(planned.replaces, &error);
-    reader.Close();
     if (!ok) {
         // Asked before the temporary file goes, which frees its room.
         if (DiskIsFull(out)) error = L"cannot write " + out + L": the disk is full";
@@ -391,6 +384,47 @@ bool ConvertOne(const Session& session, const PlannedOutput& planned, const Sett
         IsKnownMode(mode) ? ModeName(mode) : L"no mode: the settings say " + std::to_wstring(mode);
     PrintOut(L"wrote " + out + L" (" + applied + L")\n");
     return true;
+}
+
+// The outputs of one input, each through its own pass of the module over a
+// single decode. The number of outputs that failed.
+int ConvertInput(const Session& session, const PlannedOutput* outputs, size_t count, const SettingsDirectory& settings) {
+    for (size_t i = 0; i < count; ++i) {
+        if (OutputFormatOf(outputs[i].out) == ImageFormat::Unknown) {
+            Fail(L"unknown output format for " + outputs[i].out + L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
+            return static_cast<int>(count);
+        }
+    }
+    ImageReader reader;
+    std::wstring error;
+    if (!OpenInput(session, outputs[0].in, &reader)) return static_cast<int>(count);
+    if (count > 1 && !reader.Hold(&error)) {
+        Fail(outputs[0].in + L": " + error);
+        return static_cast<int>(count);
+    }
+    int failures = 0;
+    for (size_t i = 0; i < count && !Interrupted(); ++i) {
+        const PlannedOutput& planned = outputs[i];
+        ExtractMode applied;
+        if (planned.mode) {
+            if (SaveSettings(settings.ansi.c_str(), *planned.mode) != 1) {
+                Fail(L"cannot write the settings file in " + settings.wide);
+                ++failures;
+                continue;
+            }
+            applied = *planned.mode;
+        } else {
+            applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
+        }
+        const std::wstring folder = planned.out.substr(0, planned.out.find_last_of(L"\\/") + 1);
+        if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
+            Fail(error);
+            ++failures;
+            continue;
+        }
+        if (!ConvertOne(session, planned, settings, applied, &reader)) ++failures;
+    }
+    return failures;
 }
 
 // Every output of the run, in the order they are written.
@@ -464,26 +498,12 @@ int Run(const Options& options) {
     }
     Session session{factory, module, options.maxPixels};
     int failures = 0;
-    for (const PlannedOutput& planned : plan.outputs) {
-        if (Interrupted()) break;
-        ExtractMode applied;
-        if (planned.mode) {
-            if (SaveSettings(settings.ansi.c_str(), *planned.mode) != 1) {
-                Fail(L"cannot write the settings file in " + settings.wide);
-                ++failures;
-                continue;
-            }
-            applied = *planned.mode;
-        } else {
-            applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
-        }
-        const std::wstring folder = planned.out.substr(0, planned.out.find_last_of(L"\\/") + 1);
-        if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
-            Fail(error);
-            ++failures;
-            continue;
-        }
-        if (!ConvertOne(session, planned, settings, applied)) ++failures;
+    for (size_t first = 0; first < plan.outputs.size() && !Interrupted();) {
+        // The outputs of one input (the six views of --mode all) share one decode.
+        size_t end = first + 1;
+        while (end < plan.outputs.size() && plan.outputs[end].in == plan.outputs[first].in) ++end;
+        failures += ConvertInput(session, &plan.outputs[first], end - first, settings);
+        first = end;
     }
     factory->Release();
     if (ownSettings) RemovePrivateSettingsDirectory(settings);

@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <new>
+
 #include "host/image_file_check.h"
 #include "host/paths.h"
 #include "host/text.h"
@@ -260,7 +262,30 @@ void ImageReader::PlaceOnCanvas() {
     alpha = true;
 }
 
+bool ImageReader::Hold(std::wstring* error) {
+    if (!held_.empty()) return true;
+    const size_t rowBytes = static_cast<size_t>(width) * kRowBytesPerPixel;
+    std::vector<uint8_t> rows;
+    try {
+        rows.resize(rowBytes * static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+        *error = L"not enough memory to hold its " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+                 L" pixels for several views";
+        return false;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        if (!ReadRow(y, rows.data() + rowBytes * static_cast<size_t>(y), error)) return false;
+    }
+    held_ = std::move(rows);
+    return true;
+}
+
 bool ImageReader::ReadRow(int32_t y, uint8_t* pixels, std::wstring* error) {
+    if (!held_.empty()) {
+        const size_t rowBytes = static_cast<size_t>(width) * kRowBytesPerPixel;
+        memcpy(pixels, held_.data() + rowBytes * static_cast<size_t>(y), rowBytes);
+        return true;
+    }
     if (frameHeight_ != 0) {
         // On the canvas: transparent around the frame.
         memset(pixels, 0, static_cast<size_t>(width) * kRowBytesPerPixel);
@@ -295,6 +320,8 @@ bool ImageReader::ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error) 
 }
 
 void ImageReader::Close() {
+    held_.clear();
+    held_.shrink_to_fit();
     converter_.Reset();
     frame_.Reset();
     decoder_.Reset();

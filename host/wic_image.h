@@ -62,6 +62,9 @@ class ImageReader {
     bool Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error);
     // Row `y` into `pixels`, kRowBytesPerPixel a pixel.
     bool ReadRow(int32_t y, uint8_t* pixels, std::wstring* error);
+    // Decodes every row into memory once, for several passes over one
+    // decode (the six views of --mode all); rows are then read from there.
+    bool Hold(std::wstring* error);
     void Close();
 
     int32_t width = 0, height = 0;  // of the image as shown: a GIF's canvas
@@ -77,6 +80,7 @@ class ImageReader {
     int32_t frameWidth_ = 0, frameLeft_ = 0, frameTop_ = 0;
     int32_t frameHeight_ = 0;  // 0 unless the frame lies on a larger canvas
     DeepLayout deepLayout_{};  // a 16-bit format read as it is (channels 0: through the converter)
+    std::vector<uint8_t> held_;  // every row, after Hold
     std::vector<uint16_t> wideRow_;
     Com<IWICBitmapDecoder> decoder_;
     Com<IWICBitmapFrameDecode> frame_;

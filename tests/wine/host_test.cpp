@@ -1125,4 +1125,20 @@ TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
     EXPECT_FALSE(Exists(work_ + "none"));
 }
 
+// --mode all decodes its input once for six passes: the same bytes as six
+// runs of one mode each.
+TEST_F(Host, AllSixViewsFromOneDecodeMatchSixSingleRuns) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height, 4);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 4, sample.data(), width * 4));
+    const HostRun all = RunHost("run " + work_ + "in.png " + work_ + "all.png --mode all");
+    ASSERT_EQ(all.exitCode, 0u) << all.err;
+    for (const ModeInfo& mode : kModes) {
+        const std::string single = work_ + "single." + mode.name + ".png";
+        const HostRun run = RunHost("run " + work_ + "in.png " + single + " --mode " + mode.name);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(ReadWholeFile(work_ + "all." + mode.name + ".png"), ReadWholeFile(single)) << mode.name;
+    }
+}
+
 }  // namespace
