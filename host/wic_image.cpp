@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <iterator>
 #include <new>
 
 #include "host/image_file_check.h"
@@ -125,35 +126,31 @@ GUID ContainerOf(ImageFormat format) {
 // TIFF with Deflate, lossless.
 void SetEncoderOptions(ImageFormat format, IPropertyBag2* options) {
     if (options == nullptr) return;
-    PROPBAG2 names[2] = {};
-    VARIANT values[2];
-    VariantInit(&values[0]);
-    VariantInit(&values[1]);
-    ULONG count = 0;
-    if (format == ImageFormat::Png) {
-        names[0].pstrName = const_cast<LPOLESTR>(L"InterlaceOption");
-        values[0].vt = VT_BOOL;
-        values[0].boolVal = VARIANT_FALSE;
-        names[1].pstrName = const_cast<LPOLESTR>(L"FilterOption");
-        values[1].vt = VT_UI1;
-        values[1].bVal = WICPngFilterNone;
-        count = 2;
-    } else if (format == ImageFormat::Jpeg) {
-        names[0].pstrName = const_cast<LPOLESTR>(L"ImageQuality");
-        values[0].vt = VT_R4;
-        values[0].fltVal = kJpegQuality;
-        names[1].pstrName = const_cast<LPOLESTR>(L"JpegYCrCbSubsampling");
-        values[1].vt = VT_UI1;
-        values[1].bVal = WICJpegYCrCbSubsampling444;
-        count = 2;
-    } else if (format == ImageFormat::Tiff) {
-        names[0].pstrName = const_cast<LPOLESTR>(L"TiffCompressionMethod");
-        values[0].vt = VT_UI1;
-        values[0].bVal = WICTiffCompressionZIP;
-        count = 1;
-    }
-    // An encoder that does not know an option keeps its default.
-    for (ULONG i = 0; i < count; ++i) options->Write(1, &names[i], &values[i]);
+    struct Option {
+        const wchar_t* name;
+        VARTYPE type;
+        float value;
+    };
+    const Option png[] = {{L"InterlaceOption", VT_BOOL, 0}, {L"FilterOption", VT_UI1, WICPngFilterNone}};
+    const Option jpeg[] = {{L"ImageQuality", VT_R4, kJpegQuality},
+                           {L"JpegYCrCbSubsampling", VT_UI1, WICJpegYCrCbSubsampling444}};
+    const Option tiff[] = {{L"TiffCompressionMethod", VT_UI1, WICTiffCompressionZIP}};
+    const auto write = [options](const Option* list, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            PROPBAG2 name{};
+            name.pstrName = const_cast<LPOLESTR>(list[i].name);
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = list[i].type;
+            if (list[i].type == VT_BOOL) value.boolVal = list[i].value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            if (list[i].type == VT_UI1) value.bVal = static_cast<BYTE>(list[i].value);
+            if (list[i].type == VT_R4) value.fltVal = list[i].value;
+            options->Write(1, &name, &value);  // an encoder that does not know an option keeps its default
+        }
+    };
+    if (format == ImageFormat::Png) write(png, std::size(png));
+    if (format == ImageFormat::Jpeg) write(jpeg, std::size(jpeg));
+    if (format == ImageFormat::Tiff) write(tiff, std::size(tiff));
 }
 
 }  // namespace

@@ -965,37 +965,36 @@ std::string JpegSegmentData(const std::string& jpeg, int marker, const std::stri
     return "<none>";
 }
 
-// A TIFF's value of a SHORT tag of its first page; -1 when it has none.
-int TiffShort(const std::string& tiff, int tag) {
-    const bool little = tiff[0] == 'I';
-    auto number = [&](size_t at, int bytes) {
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i) value |= uint32_t{static_cast<uint8_t>(tiff[at + (little ? i : bytes - 1 - i)])} << (8 * i);
-        return value;
-    };
-    const uint32_t ifd = number(4, 4);
-    for (uint32_t i = 0, count = number(ifd, 2); i < count; ++i) {
-        if (static_cast<int>(number(ifd + 2 + 12 * i, 2)) == tag) return static_cast<int>(number(ifd + 2 + 12 * i + 8, 2));
+// A number of a TIFF, in its byte order.
+uint32_t TiffNumber(const std::string& tiff, size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value |= uint32_t{static_cast<uint8_t>(tiff[at + (tiff[0] == 'I' ? i : bytes - 1 - i)])} << (8 * i);
     }
-    return -1;
+    return value;
 }
 
-// A TIFF's value of a RATIONAL tag of its first page, as a whole number.
-int TiffRational(const std::string& tiff, int tag) {
-    const bool little = tiff[0] == 'I';
-    auto number = [&](size_t at, int bytes) {
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i) value |= uint32_t{static_cast<uint8_t>(tiff[at + (little ? i : bytes - 1 - i)])} << (8 * i);
-        return value;
-    };
-    const uint32_t ifd = number(4, 4);
-    for (uint32_t i = 0, count = number(ifd, 2); i < count; ++i) {
-        const size_t entry = ifd + 2 + 12 * i;
-        if (static_cast<int>(number(entry, 2)) != tag) continue;
-        const uint32_t at = number(entry + 8, 4), denominator = number(at + 4, 4);
-        return denominator == 0 ? -1 : static_cast<int>((number(at, 4) + denominator / 2) / denominator);
+// Where the entry of `tag` in a TIFF's first directory lies; 0 when it has none.
+size_t TiffEntry(const std::string& tiff, int tag) {
+    const uint32_t ifd = TiffNumber(tiff, 4, 4);
+    for (uint32_t i = 0, count = TiffNumber(tiff, ifd, 2); i < count; ++i) {
+        if (static_cast<int>(TiffNumber(tiff, ifd + 2 + 12 * i, 2)) == tag) return ifd + 2 + 12 * i;
     }
-    return -1;
+    return 0;
+}
+
+// A SHORT tag's value; -1 when the page has none.
+int TiffShort(const std::string& tiff, int tag) {
+    const size_t entry = TiffEntry(tiff, tag);
+    return entry == 0 ? -1 : static_cast<int>(TiffNumber(tiff, entry + 8, 2));
+}
+
+// A RATIONAL tag's value, as a whole number; -1 when the page has none.
+int TiffRational(const std::string& tiff, int tag) {
+    const size_t entry = TiffEntry(tiff, tag);
+    if (entry == 0) return -1;
+    const uint32_t at = TiffNumber(tiff, entry + 8, 4), denominator = TiffNumber(tiff, at + 4, 4);
+    return denominator == 0 ? -1 : static_cast<int>((TiffNumber(tiff, at, 4) + denominator / 2) / denominator);
 }
 
 // An input's ICC profile, resolution and EXIF (orientation 6: a phone held
