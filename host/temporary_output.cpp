@@ -2,28 +2,26 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "host/paths.h"
 #include "host/text.h"
 
 namespace {
 
-// Gives the new file what the one it replaces has: its attributes (hidden,
-// system, archive, not indexed) and its access control list, so that a
-// replaced file stays as private or as shared as it was.
-void CarryOverFileProperties(const std::wstring& from, const std::wstring& to) {
+// Wine, where access lists map onto Unix mode bits with a loss (a file of
+// mode 600 given its own list back becomes 770), and ReplaceFileW leaves a
+// moment with no file at all.
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Gives the new file the attributes (hidden, system, archive, not indexed)
+// of the one it replaces.
+void CarryOverAttributes(const std::wstring& from, const std::wstring& to) {
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = GetFileAttributesW(from.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), attributes & kept);
-    DWORD needed = 0;
-    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    if (needed == 0) return;
-    std::vector<uint8_t> security(needed);
-    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, security.data(), needed, &needed)) {
-        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, security.data());
-    }
 }
 
 std::wstring Mentioning(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
@@ -58,8 +56,16 @@ bool TemporaryOutput::Create(const std::function<bool(const std::wstring& path, 
 
 bool TemporaryOutput::Commit(bool replaces, std::wstring* error) {
     const std::wstring out = LongPath(out_);
-    if (replaces) CarryOverFileProperties(out, path_);
-    if (MoveFileExW(path_.c_str(), out.c_str(), replaces ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    bool done;
+    if (replaces && !RunningUnderWine()) {
+        // Windows' own way: the new file takes the old one's attributes,
+        // access list and other properties, and its name in one step.
+        done = ReplaceFileW(out.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    } else {
+        if (replaces) CarryOverAttributes(out, path_);
+        done = MoveFileExW(path_.c_str(), out.c_str(), replaces ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+    }
+    if (done) {
         path_.clear();
         return true;
     }

@@ -22,8 +22,9 @@ class TemporaryOutput {
                 std::wstring* error);
 
     // Puts the complete file in OUT's place: over the file there when
-    // `replaces` (which keeps that file's attributes and access list), else
-    // only where OUT still does not exist. The caller has let go of the file.
+    // `replaces` (keeping its attributes, and on Windows its access list;
+    // under Wine in one rename), else only where OUT still does not exist.
+    // The caller has let go of the file.
     bool Commit(bool replaces, std::wstring* error);
 
     // Removes the file unless it was committed; the caller has let go of it.
