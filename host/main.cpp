@@ -45,9 +45,9 @@ struct ModeChoice {
 constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
 
 const wchar_t kUsage[] =
-    L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL] [--max-pixels N]\n"
+    L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL] [--max-pixels N] [--quiet]\n"
     L"       quarvelton-host run IN... --out-dir DIR [--recursive] [--overwrite] [--mode MODE] [--dir DIR]\n"
-    L"                           [--module DLL] [--max-pixels N]\n"
+    L"                           [--module DLL] [--max-pixels N] [--quiet]\n"
     L"       quarvelton-host options [--dir DIR] [--module DLL]\n"
     L"       quarvelton-host title [--raw] [--module DLL]\n"
     L"       quarvelton-host --help | --version\n";
@@ -74,6 +74,8 @@ const wchar_t kHelp[] =
     L"               IN may be a pattern (*.png, photo?.jpg), expanded and sorted here; @LIST,\n"
     L"               a UTF-8 file of one path a line; or a folder, for the images in it.\n"
     L"--recursive    takes the folders below a folder IN too, into the same subfolders of DIR.\n"
+    L"--quiet        prints no \"wrote\" lines and no progress; failures and warnings still go\n"
+    L"               to stderr. (On a console a run shows its progress on one line.)\n"
     L"--overwrite    lets a batch (--out-dir, --mode all) replace files that exist; without it\n"
     L"               a batch replaces none. run IN OUT replaces an existing OUT, never a read-only one.\n"
     L"--max-pixels N refuses images of more than N pixels (default 268435456, 16384 x 16384).\n"
@@ -101,7 +103,7 @@ struct Options {
     std::vector<std::wstring> files;
     std::wstring module, directory, outDirectory;
     ModeChoice mode;
-    bool raw = false, help = false, version = false, overwrite = false, recursive = false;
+    bool raw = false, help = false, version = false, overwrite = false, recursive = false, quiet = false;
     uint64_t maxPixels = kDefaultMaxPixels;
 };
 
@@ -159,6 +161,8 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
             options->overwrite = true;
         } else if (argument == L"--recursive") {
             options->recursive = true;
+        } else if (argument == L"--quiet") {
+            options->quiet = true;
         } else if (argument == L"--max-pixels") {
             const std::wstring& value = arguments[++i];
             wchar_t* end = nullptr;
@@ -257,6 +261,9 @@ struct Session {
     IWICImagingFactory* factory;
     const FilterModule& module;
     uint64_t maxPixels;
+    bool quiet;           // no "wrote" lines and no progress
+    size_t inputs;        // of the run, for the progress line
+    size_t current = 0;   // the input being converted, from 1
 };
 
 // Puts the input's profile and EXIF block into a PNG or JPEG output as
@@ -342,8 +349,12 @@ bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, c
         PrintError(L"quarvelton-host: " + planned.out +
                    L": this format keeps no transparency; the alpha channel is dropped\n");
     }
-    const bool showProgress = reader->height >= 256 && ErrorIsConsole();
-    const bool ok = FilterRows(session.module.proc, reader, &writer, settings.ansi.c_str(), showProgress, error) &&
+    // On a console, one line that updates in place; nothing that needs one on a pipe or a file.
+    const std::wstring progress = !session.quiet && ErrorIsConsole()
+                                      ? L"[" + std::to_wstring(session.current) + L"/" + std::to_wstring(session.inputs) +
+                                            L"] " + planned.in
+                                      : L"";
+    const bool ok = FilterRows(session.module.proc, reader, &writer, settings.ansi.c_str(), progress, error) &&
                     writer.Finish(error);
     writer.Close();
     if (!ok) return false;
@@ -382,7 +393,7 @@ bool ConvertOne(const Session& session, const PlannedOutput& planned, const Sett
     }
     const std::wstring applied =
         IsKnownMode(mode) ? ModeName(mode) : L"no mode: the settings say " + std::to_wstring(mode);
-    PrintOut(L"wrote " + out + L" (" + applied + L")\n");
+    if (!session.quiet) PrintOut(L"wrote " + out + L" (" + applied + L")\n");
     return true;
 }
 
@@ -496,9 +507,10 @@ int Run(const Options& options) {
         if (ownSettings) RemovePrivateSettingsDirectory(settings);
         return 1;
     }
-    Session session{factory, module, options.maxPixels};
+    Session session{factory, module, options.maxPixels, options.quiet, inputs.size()};
     int failures = 0;
     for (size_t first = 0; first < plan.outputs.size() && !Interrupted();) {
+        ++session.current;
         // The outputs of one input (the six views of --mode all) share one decode.
         size_t end = first + 1;
         while (end < plan.outputs.size() && plan.outputs[end].in == plan.outputs[first].in) ++end;

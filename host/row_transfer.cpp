@@ -15,7 +15,8 @@ struct Transfer {
     ImageWriter* writer = nullptr;
     std::vector<uint8_t> pixels;  // the row in the file's layout, alpha included
     int32_t rowsWritten = 0;
-    bool showProgress = false;
+    std::wstring progress;      // the label of the progress line; empty for none
+    size_t progressLength = 0;  // of the line last shown
     std::wstring error;  // the first failure
 };
 Transfer Run;
@@ -64,15 +65,18 @@ int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* b
     if (!Run.writer->WriteRow(Run.pixels.data(), &Run.error)) return 0;
     ++Run.rowsWritten;
     const int32_t height = Run.reader->height;
-    if (Run.showProgress && (Run.rowsWritten % 64 == 0 || Run.rowsWritten == height)) {
-        PrintError(L"\rreading, filtering and writing: row " + std::to_wstring(Run.rowsWritten) + L" of " +
-                   std::to_wstring(height) + (Run.rowsWritten == height ? L"; finishing the file\n" : L""));
+    if (!Run.progress.empty() && (Run.rowsWritten % 64 == 0 || Run.rowsWritten == height)) {
+        const std::wstring line = Run.progress + L": filtering row " + std::to_wstring(Run.rowsWritten) + L" of " +
+                                  std::to_wstring(height) + (Run.rowsWritten == height ? L", finishing the file" : L"");
+        PrintError(L"\r" + line + std::wstring(Run.progressLength > line.size() ? Run.progressLength - line.size() : 0, L' '));
+        Run.progressLength = line.size();
     }
     return 1;
 }
 
-// Lets go of the run's state.
+// Clears the progress line and lets go of the run's state.
 bool Finished(bool ok) {
+    if (Run.progressLength > 0) PrintError(L"\r" + std::wstring(Run.progressLength, L' ') + L"\r");
     Run = Transfer{};
     return ok;
 }
@@ -80,11 +84,11 @@ bool Finished(bool ok) {
 }  // namespace
 
 bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, const char* directory,
-                bool showProgress, std::wstring* error) {
+                const std::wstring& progress, std::wstring* error) {
     Run = Transfer{};
     Run.reader = reader;
     Run.writer = writer;
-    Run.showProgress = showProgress;
+    Run.progress = progress;
     Run.pixels.assign(static_cast<size_t>(reader->width) * kRowBytesPerPixel, 0);
     ImageSize size{reader->width, reader->height};
     RowProc getRow = GetRow, putRow = PutRow;

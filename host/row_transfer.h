@@ -9,10 +9,12 @@
 #include "host/wic_image.h"
 #include "plugin/quarvelton.h"
 
-// Runs the module's FilterProc from `reader` into `writer`. Shows the rows
-// done on stderr when `showProgress`. False, with one line in *error, when
-// FilterProc returns 0 or a row cannot be decoded or encoded.
+// Runs the module's FilterProc from `reader` into `writer`. With a
+// `progress` label ("[2/9] photo.png"), shows the rows done after it on one
+// line of stderr that updates in place, for a console, and clears it at the
+// end. False, with one line in *error, when FilterProc returns 0 or a row
+// cannot be decoded or encoded.
 bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, const char* directory,
-                bool showProgress, std::wstring* error);
+                const std::wstring& progress, std::wstring* error);
 
 #endif

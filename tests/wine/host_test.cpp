@@ -1140,4 +1140,25 @@ TEST_F(Host, AllSixViewsFromOneDecodeMatchSixSingleRuns) {
     }
 }
 
+// On a pipe or a file a batch prints one line a finished file and nothing a
+// terminal would be needed for; --quiet prints none of it.
+TEST_F(Host, ProgressOnAPipeIsOneLineAFileAndQuietIsNone) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    std::string inputs;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        ASSERT_TRUE(stbi_write_png((work_ + name).c_str(), width, height, 3, sample.data(), width * 3));
+        inputs += " " + work_ + name;
+    }
+    const HostRun run = RunHost("run" + inputs + " --out-dir " + work_ + "views --mode blue");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.out, "wrote " + work_ + "views\\a.png (blue)\nwrote " + work_ + "views\\b.png (blue)\nwrote " + work_ +
+                           "views\\c.png (blue)\n");
+    EXPECT_EQ(run.err, "");
+    const HostRun quiet = RunHost("run" + inputs + " --out-dir " + work_ + "quiet --mode blue --quiet");
+    ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_TRUE(Exists(work_ + "quiet\\c.png"));
+}
+
 }  // namespace
