@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include "host/byte_order.h"
+
 namespace {
 
 // The luminance table the usual quality scale is defined on (ITU T.81,
@@ -10,8 +12,6 @@ constexpr int kLuminance[64] = {16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 
                                 26, 24, 22, 22, 24, 49, 35, 37, 29, 40, 58, 51, 61, 60, 57, 51,
                                 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109, 81, 87,
                                 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
-
-int Byte(const std::string& bytes, size_t at) { return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0; }
 
 // The quality whose scaled Annex K table is nearest to `table` (averaged scale).
 int QualityOf(const int (&table)[64]) {
@@ -28,22 +28,21 @@ JpegEncoding ReadJpegEncoding(const std::string& bytes) {
     JpegEncoding encoding;
     bool table = false, frame = false;
     for (size_t at = 2; at + 4 <= bytes.size() && !(table && frame);) {
-        if (Byte(bytes, at) != 0xFF) break;
-        const int marker = Byte(bytes, at + 1);
+        if (ByteAt(bytes, at) != 0xFF) break;
+        const int marker = ByteAt(bytes, at + 1);
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
             at += 2;
             continue;
         }
-        const size_t length = (Byte(bytes, at + 2) << 8) | Byte(bytes, at + 3);
+        const size_t length = ReadBigEndian(bytes, at + 2, 2);
         const size_t body = at + 4, end = at + 2 + length;
         if (marker == 0xDA || end > bytes.size()) break;  // the scan: no more headers
         if (marker == 0xDB) {
             for (size_t t = body; t < end;) {
-                const int precision = Byte(bytes, t) >> 4, id = Byte(bytes, t) & 15;
+                const int precision = ByteAt(bytes, t) >> 4, id = ByteAt(bytes, t) & 15;
                 int values[64];
                 for (int i = 0; i < 64; ++i) {
-                    values[i] = precision ? (Byte(bytes, t + 1 + 2 * i) << 8) | Byte(bytes, t + 2 + 2 * i)
-                                          : Byte(bytes, t + 1 + i);
+                    values[i] = static_cast<int>(precision ? ReadBigEndian(bytes, t + 1 + 2 * i, 2) : ByteAt(bytes, t + 1 + i));
                 }
                 if (id == 0) {
                     encoding.quality = QualityOf(values);
@@ -52,11 +51,11 @@ JpegEncoding ReadJpegEncoding(const std::string& bytes) {
                 t += 1 + (precision ? 128 : 64);
             }
         } else if (marker >= 0xC0 && marker <= 0xC3) {
-            const int components = Byte(bytes, body + 5);
+            const int components = ByteAt(bytes, body + 5);
             encoding.chromaFull = true;
-            const int luminance = Byte(bytes, body + 7);  // horizontal << 4 | vertical of the first component
+            const uint32_t luminance = ByteAt(bytes, body + 7);  // horizontal << 4 | vertical of the first component
             for (int c = 1; c < components; ++c) {
-                if (Byte(bytes, body + 7 + 3 * c) != luminance) encoding.chromaFull = false;
+                if (ByteAt(bytes, body + 7 + 3 * c) != luminance) encoding.chromaFull = false;
             }
             frame = true;
         }
@@ -71,9 +70,7 @@ int TiffCompression(const std::function<std::string(uint32_t offset, uint32_t co
     if (header.size() < 8 || (header.compare(0, 2, "II") != 0 && header.compare(0, 2, "MM") != 0)) return 0;
     const bool little = header[0] == 'I';
     const auto number = [little](const std::string& bytes, size_t at, int size) {
-        uint32_t value = 0;
-        for (int i = 0; i < size; ++i) value |= uint32_t{static_cast<uint8_t>(Byte(bytes, at + (little ? i : size - 1 - i)))} << (8 * i);
-        return value;
+        return little ? ReadLittleEndian(bytes, at, size) : ReadBigEndian(bytes, at, size);
     };
     const uint32_t ifd = number(header, 4, 4);
     const uint32_t count = number(read(ifd, 2), 0, 2);

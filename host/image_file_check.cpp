@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "host/byte_order.h"
+
 namespace {
 
 class File {
@@ -40,16 +42,6 @@ class File {
     HANDLE handle_;
 };
 
-uint32_t BigEndian32(const std::string& bytes, size_t at) {
-    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
-           (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) | static_cast<uint8_t>(bytes[at + 3]);
-}
-
-uint32_t LittleEndian32(const std::string& bytes, size_t at) {
-    return (uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 16) |
-           (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 8) | static_cast<uint8_t>(bytes[at]);
-}
-
 // PNG: chunk after chunk, each whole, up to IEND.
 std::wstring PngIncomplete(const File& file) {
     const uint64_t size = file.Size();
@@ -57,7 +49,7 @@ std::wstring PngIncomplete(const File& file) {
     for (uint64_t at = 8; at + 12 <= size;) {
         const std::string header = file.Read(at, 8);
         if (header.size() < 8) break;
-        const uint64_t next = at + 12 + BigEndian32(header, 0);
+        const uint64_t next = at + 12 + ReadBigEndian(header, 0, 4);
         if (next > size) return L"it ends inside its " + std::wstring(header.begin() + 4, header.end()) + L" chunk";
         if (header.compare(4, 4, "IDAT") == 0) imageData = true;
         if (header.compare(4, 4, "IEND") == 0) return imageData ? L"" : L"it holds no image data";
@@ -100,12 +92,12 @@ std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format)
     if (format == L"BMP") {
         const std::string header = file.Read(0, 54);
         if (header.size() < 54) return L"it ends inside its header";
-        const uint32_t offset = LittleEndian32(header, 10), imageBytes = LittleEndian32(header, 34);
-        const uint32_t compression = LittleEndian32(header, 30);
+        const uint32_t offset = ReadLittleEndian(header, 10, 4), imageBytes = ReadLittleEndian(header, 34, 4);
+        const uint32_t compression = ReadLittleEndian(header, 30, 4);
         if (compression == 0 || compression == 3) {  // BI_RGB, BI_BITFIELDS: the size follows from the header
-            const int32_t width = static_cast<int32_t>(LittleEndian32(header, 18));
-            const int32_t height = static_cast<int32_t>(LittleEndian32(header, 22));
-            const uint16_t bits = static_cast<uint16_t>(LittleEndian32(header, 28) & 0xFFFF);
+            const int32_t width = static_cast<int32_t>(ReadLittleEndian(header, 18, 4));
+            const int32_t height = static_cast<int32_t>(ReadLittleEndian(header, 22, 4));
+            const uint16_t bits = static_cast<uint16_t>(ReadLittleEndian(header, 28, 2));
             const uint64_t stride = ((static_cast<uint64_t>(width < 0 ? -int64_t{width} : width) * bits + 31) / 32) * 4;
             const uint64_t rows = static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
             if (uint64_t{offset} + stride * rows > size) return L"it ends before its last row";

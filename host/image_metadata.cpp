@@ -2,22 +2,13 @@
 
 #include <stdint.h>
 
+#include "host/byte_order.h"
+
 namespace {
 
 const char kPngSignature[] = "\x89PNG\r\n\x1A\n";
 const char kIccSignature[] = "ICC_PROFILE";  // and its terminator: 12 bytes
 const char kExifSignature[] = "Exif\0";      // and a second 0: 6 bytes
-
-uint32_t Big32(const std::string& b, size_t at) {
-    return (uint32_t{static_cast<uint8_t>(b[at])} << 24) | (uint32_t{static_cast<uint8_t>(b[at + 1])} << 16) |
-           (uint32_t{static_cast<uint8_t>(b[at + 2])} << 8) | static_cast<uint8_t>(b[at + 3]);
-}
-
-std::string Big(uint32_t value, int bytes) {
-    std::string text;
-    for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>(value >> (8 * i));
-    return text;
-}
 
 uint32_t Crc32(const std::string& bytes) {
     uint32_t crc = 0xFFFFFFFFu;
@@ -29,7 +20,7 @@ uint32_t Crc32(const std::string& bytes) {
 }
 
 std::string PngChunk(const std::string& type, const std::string& data) {
-    return Big(static_cast<uint32_t>(data.size()), 4) + type + data + Big(Crc32(type + data), 4);
+    return BigEndianBytes(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndianBytes(Crc32(type + data), 4);
 }
 
 // A zlib stream of stored (uncompressed) blocks: what an iCCP chunk needs,
@@ -51,12 +42,12 @@ std::string StoredZlib(const std::string& data) {
         a = (a + byte) % 65521;
         b = (b + a) % 65521;
     }
-    return out + Big((b << 16) | a, 4);
+    return out + BigEndianBytes((b << 16) | a, 4);
 }
 
 void ReadPng(const std::string& file, ImageMetadata* metadata) {
     for (size_t at = 8; at + 12 <= file.size();) {
-        const uint32_t length = Big32(file, at);
+        const uint32_t length = ReadBigEndian(file, at, 4);
         if (at + 12 + length > file.size()) break;
         const std::string type = file.substr(at + 4, 4), data = file.substr(at + 8, length);
         if (type == "iCCP") {
@@ -79,10 +70,10 @@ void ReadPng(const std::string& file, ImageMetadata* metadata) {
 void ReadJpeg(const std::string& file, ImageMetadata* metadata) {
     std::string profile;
     for (size_t at = 2; at + 4 <= file.size();) {
-        if (static_cast<uint8_t>(file[at]) != 0xFF) break;
-        const int marker = static_cast<uint8_t>(file[at + 1]);
+        if (ByteAt(file, at) != 0xFF) break;
+        const uint32_t marker = ByteAt(file, at + 1);
         if (marker == 0xDA || marker == 0xD9) break;
-        const size_t length = (size_t{static_cast<uint8_t>(file[at + 2])} << 8) | static_cast<uint8_t>(file[at + 3]);
+        const size_t length = ReadBigEndian(file, at + 2, 2);
         if (at + 2 + length > file.size() || length < 2) break;
         const std::string data = file.substr(at + 4, length - 2);
         if (marker == 0xE1 && data.compare(0, 6, std::string(kExifSignature, 6)) == 0) {
@@ -146,8 +137,8 @@ void WriteContainerMetadata(std::string* file, const ImageMetadata& metadata, st
             }
         }
         size_t at = 2;  // after SOI, and after the JFIF segment that must come first
-        if (file->size() > 6 && static_cast<uint8_t>((*file)[2]) == 0xFF && static_cast<uint8_t>((*file)[3]) == 0xE0) {
-            at = 4 + ((size_t{static_cast<uint8_t>((*file)[4])} << 8) | static_cast<uint8_t>((*file)[5]));
+        if (file->size() > 6 && ByteAt(*file, 2) == 0xFF && ByteAt(*file, 3) == 0xE0) {
+            at = 4 + ReadBigEndian(*file, 4, 2);
         }
         file->insert(at, segments);
     }

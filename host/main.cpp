@@ -284,7 +284,8 @@ bool CarryMetadata(const ImageMetadata& metadata, ImageFormat format, const std:
 // One line when the JPEG encoder did not write what it was asked for, read
 // from the file it wrote: some accept the options and ignore them.
 void WarnOfIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& out) {
-    const JpegEncoding written = ReadJpegEncoding(FileBytes(temporary));
+    // Its tables and frame header come before the image data.
+    const JpegEncoding written = ReadJpegEncoding(FileBytes(temporary, LONGLONG{1} << 20));
     const int asked = static_cast<int>(kJpegQuality * 100 + 0.5f);
     if (!written.read || (written.quality >= asked - 2 && written.chromaFull)) return;
     PrintError(L"quarvelton-host: " + out + L": the platform's JPEG encoder ignored quality " +
@@ -337,8 +338,8 @@ bool OpenInput(const Session& session, const std::wstring& in, ImageReader* read
 // what an encoder and the container must be told afterwards. True when the
 // temporary file is complete; else *error says why (naming OUT).
 bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
-                         ImageReader* reader, TemporaryOutput* temporary, std::vector<std::wstring>* dropped,
-                         std::wstring* error) {
+                         ImageReader* reader, const ImageMetadata& metadata, TemporaryOutput* temporary,
+                         std::vector<std::wstring>* dropped, std::wstring* error) {
     const ImageFormat format = OutputFormatOf(planned.out);
     ImageWriter writer;
     const auto create = [&](const std::wstring& path, std::wstring* why) {
@@ -360,8 +361,6 @@ bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, c
     if (!ok) return false;
     if (format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary->path(), planned.out);
     if (format == ImageFormat::Tiff) WarnOfUncompressedTiff(temporary->path(), planned.out);
-    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
-    const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(planned.in), LONGLONG{16} << 20));
     *dropped = metadata.others;
     return CarryMetadata(metadata, format, temporary->path(), dropped, error);
 }
@@ -371,12 +370,12 @@ bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, c
 // the report. True on success; the failure is printed, naming the file the
 // user asked for.
 bool ConvertOne(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
-                ExtractMode mode, ImageReader* reader) {
+                ExtractMode mode, ImageReader* reader, const ImageMetadata& metadata) {
     const std::wstring &in = planned.in, &out = planned.out;
     TemporaryOutput temporary(out);
     std::vector<std::wstring> dropped;
     std::wstring error;
-    const bool ok = FilterIntoTemporary(session, planned, settings, reader, &temporary, &dropped, &error) &&
+    const bool ok = FilterIntoTemporary(session, planned, settings, reader, metadata, &temporary, &dropped, &error) &&
                     temporary.Commit(planned.replaces, &error);
     if (!ok) {
         // Asked before the temporary file goes, which frees its room.
@@ -413,6 +412,8 @@ int ConvertInput(const Session& session, const PlannedOutput* outputs, size_t co
         Fail(outputs[0].in + L": " + error);
         return static_cast<int>(count);
     }
+    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
+    const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(outputs[0].in), LONGLONG{16} << 20));
     int failures = 0;
     for (size_t i = 0; i < count && !Interrupted(); ++i) {
         const PlannedOutput& planned = outputs[i];
@@ -433,7 +434,7 @@ int ConvertInput(const Session& session, const PlannedOutput* outputs, size_t co
             ++failures;
             continue;
         }
-        if (!ConvertOne(session, planned, settings, applied, &reader)) ++failures;
+        if (!ConvertOne(session, planned, settings, applied, &reader, metadata)) ++failures;
     }
     return failures;
 }

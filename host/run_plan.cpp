@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include <optional>
+
 #include "host/file_identity.h"
 #include "host/paths.h"
 
@@ -64,7 +66,9 @@ std::vector<std::wstring> CheckPlan(RunPlan* plan) {
     std::vector<std::wstring> clashes;
     std::vector<std::wstring> inputNames;
     std::vector<FileIdentity> inputs;
-    for (const PlannedOutput& output : plan->outputs) {
+    for (size_t i = 0; i < plan->outputs.size(); ++i) {
+        const PlannedOutput& output = plan->outputs[i];
+        if (i > 0 && output.in == plan->outputs[i - 1].in) continue;  // the views of --mode all
         FileIdentity identity;
         if (IdentityOf(output.in, &identity)) {
             bool known = false;
@@ -75,7 +79,7 @@ std::vector<std::wstring> CheckPlan(RunPlan* plan) {
             }
         }
     }
-    std::vector<OutputKey> keys;
+    std::vector<std::optional<OutputKey>> keys;  // none for a device name
     for (size_t i = 0; i < plan->outputs.size(); ++i) {
         PlannedOutput& output = plan->outputs[i];
         if (IsReservedDeviceName(output.out)) {
@@ -93,7 +97,7 @@ std::vector<std::wstring> CheckPlan(RunPlan* plan) {
             }
         }
         for (size_t j = 0; j < i; ++j) {
-            if (!IsReservedDeviceName(plan->outputs[j].out) && keys[j].SameAs(key)) {
+            if (keys[j] && keys[j]->SameAs(key)) {
                 clashes.push_back(L"the outputs of " + plan->outputs[j].in + L" and " + output.in + L" would both be " +
                                   output.out);
             }
