@@ -494,6 +494,12 @@ std::string BigEndian(uint32_t value, int bytes) {
     return text;
 }
 
+std::string LittleEndian(uint32_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
+    return text;
+}
+
 std::string PngChunk(const std::string& type, const std::string& data) {
     return BigEndian(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndian(Crc32(type + data), 4);
 }
@@ -517,14 +523,9 @@ std::string MakePng(int width, int height, int depth, int colourType, const std:
 
 // A 32-bit BI_RGB BMP (blue, green, red, unused; bottom row first).
 std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& rgb) {
-    auto little = [](uint32_t value, int bytes) {
-        std::string text;
-        for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
-        return text;
-    };
-    std::string bmp = "BM" + little(54 + 4 * width * height, 4) + little(0, 4) + little(54, 4) + little(40, 4) +
-                      little(width, 4) + little(height, 4) + little(1, 2) + little(32, 2) + little(0, 4) +
-                      little(4 * width * height, 4) + little(2835, 4) + little(2835, 4) + little(0, 4) + little(0, 4);
+    std::string bmp = "BM" + LittleEndian(54 + 4 * width * height, 4) + LittleEndian(0, 4) + LittleEndian(54, 4) + LittleEndian(40, 4) +
+                      LittleEndian(width, 4) + LittleEndian(height, 4) + LittleEndian(1, 2) + LittleEndian(32, 2) + LittleEndian(0, 4) +
+                      LittleEndian(4 * width * height, 4) + LittleEndian(2835, 4) + LittleEndian(2835, 4) + LittleEndian(0, 4) + LittleEndian(0, 4);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = &rgb[3 * (y * width + x)];
@@ -543,13 +544,12 @@ struct GifFrame {
 };
 
 std::string MakeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, int transparent = -1) {
-    auto little16 = [](int value) { return std::string{static_cast<char>(value & 255), static_cast<char>(value >> 8)}; };
-    std::string gif = "GIF89a" + little16(screenWidth) + little16(screenHeight) + std::string("\x81\x00\x00", 3) +
+    std::string gif = "GIF89a" + LittleEndian(screenWidth, 2) + LittleEndian(screenHeight, 2) + std::string("\x81\x00\x00", 3) +
                       std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
     if (frames.size() > 1) gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     for (const GifFrame& frame : frames) {
         if (transparent >= 0) gif += std::string("\x21\xF9\x04\x01\x00\x00", 6) + static_cast<char>(transparent) + '\0';
-        gif += '\x2C' + little16(frame.left) + little16(frame.top) + little16(frame.width) + little16(frame.height) + '\0';
+        gif += '\x2C' + LittleEndian(frame.left, 2) + LittleEndian(frame.top, 2) + LittleEndian(frame.width, 2) + LittleEndian(frame.height, 2) + '\0';
         std::vector<int> codes;
         for (size_t i = 0; i < frame.pixels.size(); i += 2) {
             codes.push_back(4);  // clear
@@ -576,24 +576,19 @@ std::string MakeGif(int screenWidth, int screenHeight, const std::vector<GifFram
 
 // An uncompressed RGB TIFF of one or more pages, little-endian.
 std::string MakeTiff(int width, int height, const std::vector<std::vector<uint8_t>>& pages) {
-    auto little = [](uint32_t value, int bytes) {
-        std::string text;
-        for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
-        return text;
-    };
-    std::string tiff = "II" + little(42, 2) + little(8, 4);
+    std::string tiff = "II" + LittleEndian(42, 2) + LittleEndian(8, 4);
     for (size_t page = 0; page < pages.size(); ++page) {
         const uint32_t ifd = static_cast<uint32_t>(tiff.size()), entries = 10;
         const uint32_t bits = ifd + 2 + 12 * entries + 4, pixels = bits + 6;
         const auto entry = [&](int tag, int type, uint32_t count, uint32_t value) {
-            return little(tag, 2) + little(type, 2) + little(count, 4) + little(value, 4);
+            return LittleEndian(tag, 2) + LittleEndian(type, 2) + LittleEndian(count, 4) + LittleEndian(value, 4);
         };
-        tiff += little(entries, 2) + entry(256, 4, 1, width) + entry(257, 4, 1, height) + entry(258, 3, 3, bits) +
+        tiff += LittleEndian(entries, 2) + entry(256, 4, 1, width) + entry(257, 4, 1, height) + entry(258, 3, 3, bits) +
                 entry(259, 3, 1, 1) + entry(262, 3, 1, 2) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 3) +
                 entry(278, 4, 1, height) + entry(279, 4, 1, static_cast<uint32_t>(pages[page].size())) +
                 entry(284, 3, 1, 1);
         const uint32_t next = page + 1 < pages.size() ? pixels + static_cast<uint32_t>(pages[page].size()) : 0;
-        tiff += little(next, 4) + little(8, 2) + little(8, 2) + little(8, 2);
+        tiff += LittleEndian(next, 4) + LittleEndian(8, 2) + LittleEndian(8, 2) + LittleEndian(8, 2);
         tiff += std::string(pages[page].begin(), pages[page].end());
     }
     return tiff;
@@ -784,7 +779,9 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(run.err.find(".partial"), std::string::npos) << c.what << ": " << run.err;
-        if (c.exitCode != 0) EXPECT_EQ(run.out, "") << c.what << ": nothing may be written";
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.out, "") << c.what << ": nothing may be written";
+        }
         for (const std::string& file : c.files) {
             const bool written = std::find(c.written.begin(), c.written.end(), file) != c.written.end();
             if (written) continue;
@@ -930,7 +927,9 @@ TEST_F(Host, AJpegEncoderThatIgnoresItsOptionsIsNamed) {
     const bool asked = quantiser <= 3 && sampling == 0x11;
     EXPECT_EQ(run.err.find("ignored quality 95") == std::string::npos, asked)
         << "quantiser " << quantiser << ", sampling " << sampling << ": " << run.err;
-    if (!asked) EXPECT_NE(run.err.find(quantiser == 8 ? "quality about 75" : "quality about"), std::string::npos) << run.err;
+    if (!asked) {
+        EXPECT_NE(run.err.find(quantiser == 8 ? "quality about 75" : "quality about"), std::string::npos) << run.err;
+    }
 }
 
 // The PNG chunks of a file, in order: type and data.
