@@ -58,6 +58,45 @@ std::wstring PngIncomplete(const File& file) {
     return L"it ends before its IEND chunk";
 }
 
+// JPEG: the frame header's size, after whatever segments come first.
+uint64_t JpegPixels(const File& file) {
+    const uint64_t size = file.Size();
+    for (uint64_t at = 2; at + 4 <= size;) {
+        const std::string marker = file.Read(at, 9);
+        if (ByteAt(marker, 0) != 0xFF) return 0;
+        const uint32_t kind = ByteAt(marker, 1);
+        if (kind == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const bool frame = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
+        if (frame) return uint64_t{ReadBigEndian(marker, 5, 2)} * ReadBigEndian(marker, 7, 2);
+        if (kind == 0xDA || kind == 0xD9) return 0;  // image data before any frame header
+        at += 2 + ReadBigEndian(marker, 2, 2);
+    }
+    return 0;
+}
+
+// TIFF: the width and length tags of the first page.
+uint64_t TiffPixels(const File& file) {
+    const std::string header = file.Read(0, 8);
+    const bool little = header.compare(0, 2, "II") == 0;
+    const auto number = [little](const std::string& bytes, size_t at, int size) {
+        return little ? ReadLittleEndian(bytes, at, size) : ReadBigEndian(bytes, at, size);
+    };
+    const uint32_t ifd = number(header, 4, 4);
+    const uint32_t count = number(file.Read(ifd, 2), 0, 2);
+    const std::string entries = file.Read(uint64_t{ifd} + 2, 12 * count);
+    uint64_t width = 0, length = 0;
+    for (uint32_t i = 0; i < count && 12 * (i + 1) <= entries.size(); ++i) {
+        const uint32_t tag = number(entries, 12 * i, 2), type = number(entries, 12 * i + 2, 2);
+        const uint32_t value = number(entries, 12 * i + 8, type == 3 ? 2 : 4);  // SHORT or LONG
+        if (tag == 256) width = value;
+        if (tag == 257) length = value;
+    }
+    return width * length;
+}
+
 }  // namespace
 
 std::wstring SniffedFormat(const std::wstring& path) {
@@ -106,4 +145,21 @@ std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format)
         }
     }
     return L"";
+}
+
+uint64_t DeclaredPixels(const std::wstring& path, const std::wstring& format) {
+    const File file(path);
+    if (!file.Open()) return 0;
+    const std::string header = file.Read(0, 26);
+    if (format == L"PNG") return uint64_t{ReadBigEndian(header, 16, 4)} * ReadBigEndian(header, 20, 4);
+    if (format == L"GIF") return uint64_t{ReadLittleEndian(header, 6, 2)} * ReadLittleEndian(header, 8, 2);
+    if (format == L"BMP") {
+        const int32_t width = static_cast<int32_t>(ReadLittleEndian(header, 18, 4));
+        const int32_t height = static_cast<int32_t>(ReadLittleEndian(header, 22, 4));
+        return static_cast<uint64_t>(width < 0 ? -int64_t{width} : width) *
+               static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
+    }
+    if (format == L"JPEG") return JpegPixels(file);
+    if (format == L"TIFF") return TiffPixels(file);
+    return 0;
 }

@@ -5,6 +5,8 @@
 #ifndef QUARVELTON_HOST_IMAGE_FILE_CHECK_H
 #define QUARVELTON_HOST_IMAGE_FILE_CHECK_H
 
+#include <stdint.h>
+
 #include <string>
 
 // "PNG", "JPEG", "GIF", "BMP" or "TIFF" by the file's signature; empty when
@@ -14,5 +16,10 @@ std::wstring SniffedFormat(const std::wstring& path);
 // Empty when the file's structure is whole as far as its format shows it;
 // else why not ("it ends inside a chunk", "it has no end marker", ...).
 std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format);
+
+// The number of pixels the file's header declares (a GIF's logical
+// screen, a TIFF's first page), read without decoding; 0 when it cannot tell.
+// For what a run sets aside before it starts the decoder.
+uint64_t DeclaredPixels(const std::wstring& path, const std::wstring& format);
 
 #endif

@@ -3,7 +3,9 @@
 // See Usage below, or run it with --help.
 #include <windows.h>
 #include <shellapi.h>
+#include <errno.h>
 #include <stdio.h>
+#include <stdint.h>
 
 #include <algorithm>
 #include <exception>
@@ -13,20 +15,18 @@
 #include <vector>
 
 #include "extract/extract_mode.h"
-#include "host/encoder_check.h"
-#include "host/file_bytes.h"
+#include "host/batch_run.h"
+#include "host/conversion.h"
 #include "host/filter_module.h"
 #include "host/input_files.h"
-#include "host/image_file_check.h"
-#include "host/image_metadata.h"
 #include "host/interruption.h"
 #include "host/paths.h"
-#include "host/row_transfer.h"
+#include "host/progress_line.h"
 #include "host/run_plan.h"
 #include "host/settings_directory.h"
-#include "host/temporary_output.h"
 #include "host/text.h"
 #include "host/wic_image.h"
+#include "host/worker_pool.h"
 #include "resources/version.h"
 #include "settings/settings_file.h"
 
@@ -44,10 +44,18 @@ struct ModeChoice {
 // process can still hold.
 constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
 
+// The pixels a run holds at once, decoded and filtered, in MiB: enough for
+// the six views of a 4096 x 4096 image, or many photos in flight, and well
+// inside a 32-bit process.
+constexpr uint64_t kDefaultMemoryMiB = 512;
+
+// More workers than this gain nothing and cost a 32-bit process its address space.
+constexpr int kMostJobs = 64;
+
 const wchar_t kUsage[] =
     L"usage: quarvelton-host run IN OUT [--mode MODE] [--dir DIR] [--module DLL] [--max-pixels N] [--quiet]\n"
-    L"       quarvelton-host run IN... --out-dir DIR [--recursive] [--overwrite] [--mode MODE] [--dir DIR]\n"
-    L"                           [--module DLL] [--max-pixels N] [--quiet]\n"
+    L"       quarvelton-host run IN... --out-dir DIR [--recursive] [--overwrite] [--jobs N] [--memory MIB]\n"
+    L"                           [--mode MODE] [--dir DIR] [--module DLL] [--max-pixels N] [--quiet]\n"
     L"       quarvelton-host options [--dir DIR] [--module DLL]\n"
     L"       quarvelton-host title [--raw] [--module DLL]\n"
     L"       quarvelton-host --help | --version\n";
@@ -78,6 +86,12 @@ const wchar_t kHelp[] =
     L"               to stderr. (On a console a run shows its progress on one line.)\n"
     L"--overwrite    lets a batch (--out-dir, --mode all) replace files that exist; without it\n"
     L"               a batch replaces none. run IN OUT replaces an existing OUT, never a read-only one.\n"
+    L"--jobs N       decodes and encodes N files at once on worker threads (default: one a\n"
+    L"               logical processor, at most 64). The module is called on one thread, one\n"
+    L"               pass at a time; outputs and lines are the same whatever N is.\n"
+    L"--memory MIB   the pixels held at once, decoded and filtered (default 512). A file is\n"
+    L"               started only when its pixels fit beside those held; one larger than this\n"
+    L"               is converted alone, row by row as it is encoded.\n"
     L"--max-pixels N refuses images of more than N pixels (default 268435456, 16384 x 16384).\n"
     L"--dir DIR      the settings directory the module keeps its mode in\n"
     L"               (default: quarvelton-settings beside this program).\n"
@@ -105,7 +119,18 @@ struct Options {
     ModeChoice mode;
     bool raw = false, help = false, version = false, overwrite = false, recursive = false, quiet = false;
     uint64_t maxPixels = kDefaultMaxPixels;
+    uint64_t memoryMiB = kDefaultMemoryMiB;
+    int jobs = 0;  // 0: one a logical processor
 };
+
+// A whole number from `low` to `high`; false for anything else.
+bool ParseNumber(const std::wstring& text, uint64_t low, uint64_t high, uint64_t* value) {
+    wchar_t* end = nullptr;
+    if (text.empty() || text[0] < L'0' || text[0] > L'9') return false;
+    errno = 0;
+    *value = wcstoull(text.c_str(), &end, 10);
+    return errno == 0 && *end == L'\0' && *value >= low && *value <= high;
+}
 
 void Fail(const std::wstring& message) { PrintError(L"quarvelton-host: " + message + L"\n"); }
 
@@ -114,8 +139,6 @@ std::wstring HostDirectory() {
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
-
-std::wstring ModeName(int mode) { return Widen(kModes[mode].name, CP_ACP); }
 
 bool ParseMode(const std::wstring& text, ModeChoice* mode) {
     if (text == L"all") {
@@ -152,7 +175,8 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
             return true;
         }
         const bool takesValue = argument == L"--module" || argument == L"--dir" || argument == L"--mode" ||
-                                argument == L"--out-dir" || argument == L"--max-pixels";
+                                argument == L"--out-dir" || argument == L"--max-pixels" || argument == L"--jobs" ||
+                                argument == L"--memory";
         if (takesValue && i + 1 == arguments.size()) {
             *error = argument + L" needs a value";
             return false;
@@ -164,13 +188,23 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
         } else if (argument == L"--quiet") {
             options->quiet = true;
         } else if (argument == L"--max-pixels") {
-            const std::wstring& value = arguments[++i];
-            wchar_t* end = nullptr;
-            options->maxPixels = wcstoull(value.c_str(), &end, 10);
-            if (value.empty() || *end != L'\0' || value[0] == L'-' || options->maxPixels == 0) {
-                *error = L"--max-pixels needs a positive whole number, not " + value;
+            if (!ParseNumber(arguments[++i], 1, UINT64_MAX, &options->maxPixels)) {
+                *error = L"--max-pixels needs a positive whole number, not " + arguments[i];
                 return false;
             }
+        } else if (argument == L"--memory") {
+            if (!ParseNumber(arguments[++i], 1, uint64_t{1} << 20, &options->memoryMiB)) {
+                *error = L"--memory needs a whole number of MiB from 1, not " + arguments[i];
+                return false;
+            }
+        } else if (argument == L"--jobs") {
+            uint64_t jobs = 0;
+            if (!ParseNumber(arguments[++i], 1, kMostJobs, &jobs)) {
+                *error = L"--jobs needs a whole number from 1 to " + std::to_wstring(kMostJobs) + L", not " +
+                         arguments[i];
+                return false;
+            }
+            options->jobs = static_cast<int>(jobs);
         } else if (argument == L"--module") {
             options->module = arguments[++i];
         } else if (argument == L"--dir") {
@@ -218,6 +252,7 @@ bool ParseArguments(const std::vector<std::wstring>& arguments, Options* options
         *error = L"--raw belongs to title";
         return false;
     }
+    if (options->jobs == 0) options->jobs = std::min(LogicalProcessors(), kMostJobs);
     if (options->module.empty()) options->module = HostDirectory() + L"quarvelton.dll";
     if (options->directory.empty()) options->directory = HostDirectory() + L"quarvelton-settings";
     return true;
@@ -255,188 +290,6 @@ std::wstring OutputPath(const Options& options, const InputFile& input, std::opt
     const size_t dot = ExtensionStart(out);
     if (dot == std::wstring::npos) return out + suffix;
     return out.substr(0, dot) + suffix + out.substr(dot);
-}
-
-struct Session {
-    IWICImagingFactory* factory;
-    const FilterModule& module;
-    uint64_t maxPixels;
-    bool quiet;           // no "wrote" lines and no progress
-    size_t inputs;        // of the run, for the progress line
-    size_t current = 0;   // the input being converted, from 1
-};
-
-// Puts the input's profile and EXIF block into a PNG or JPEG output as
-// written; names in *dropped what the output cannot hold.
-bool CarryMetadata(const ImageMetadata& metadata, ImageFormat format, const std::wstring& temporary,
-                   std::vector<std::wstring>* dropped, std::wstring* error) {
-    if (!metadata.HasIcc() && metadata.exif.empty()) return true;
-    if (format != ImageFormat::Png && format != ImageFormat::Jpeg) {
-        if (metadata.HasIcc()) dropped->push_back(L"the ICC profile");
-        if (!metadata.exif.empty()) dropped->push_back(L"EXIF (its orientation too)");
-        return true;
-    }
-    std::string bytes = FileBytes(temporary);
-    WriteContainerMetadata(&bytes, metadata, dropped);
-    return RewriteFile(temporary, bytes, error);
-}
-
-// One line when the JPEG encoder did not write what it was asked for, read
-// from the file it wrote: some accept the options and ignore them.
-void WarnOfIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& out) {
-    // Its tables and frame header come before the image data.
-    const JpegEncoding written = ReadJpegEncoding(FileBytes(temporary, LONGLONG{1} << 20));
-    const int asked = static_cast<int>(kJpegQuality * 100 + 0.5f);
-    if (!written.read || (written.quality >= asked - 2 && written.chromaFull)) return;
-    PrintError(L"quarvelton-host: " + out + L": the platform's JPEG encoder ignored quality " +
-               std::to_wstring(asked) + L" with 4:4:4 chroma and wrote quality about " +
-               std::to_wstring(written.quality) + (written.chromaFull ? L" with 4:4:4" : L" with subsampled") +
-               L" chroma\n");
-}
-
-// One line when the TIFF encoder wrote the file uncompressed, read from the
-// file: some accept the compression option and ignore it.
-void WarnOfUncompressedTiff(const std::wstring& temporary, const std::wstring& out) {
-    const auto read = [&](uint32_t offset, uint32_t count) { return FileBytesAt(temporary, offset, count); };
-    if (TiffCompression(read) != 1) return;
-    PrintError(L"quarvelton-host: " + out +
-               L": the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed\n");
-}
-
-// Opens IN and checks it before any row is decoded: its size against the
-// limit, its structure, and the notes its frames and depth call for. False,
-// with the failure printed, when it cannot be converted.
-bool OpenInput(const Session& session, const std::wstring& in, ImageReader* reader) {
-    std::wstring error;
-    if (!reader->Open(session.factory, LongPath(in), &error)) {
-        Fail(error);
-        return false;
-    }
-    const uint64_t pixels = uint64_t{static_cast<uint32_t>(reader->width)} * static_cast<uint32_t>(reader->height);
-    if (pixels > session.maxPixels) {
-        Fail(in + L": the image is " + std::to_wstring(reader->width) + L" x " + std::to_wstring(reader->height) +
-             L" pixels, more than the limit of " + std::to_wstring(session.maxPixels) + L"; --max-pixels N raises it");
-        return false;
-    }
-    const std::wstring format = SniffedFormat(LongPath(in));
-    const std::wstring incomplete = format.empty() ? L"" : WhyIncomplete(LongPath(in), format);
-    if (!incomplete.empty()) {
-        Fail(in + L": a truncated or damaged " + format + L" file: " + incomplete);
-        return false;
-    }
-    if (reader->frames > 1) {
-        PrintError(L"quarvelton-host: " + in + L": only the first of its " + std::to_wstring(reader->frames) +
-                   L" frames or pages is converted\n");
-    }
-    if (reader->deep) {
-        PrintError(L"quarvelton-host: " + in + L" has more than 8 bits a channel; the filter works on 8\n");
-    }
-    return true;
-}
-
-// The module's pass from `reader` into a new temporary file beside OUT, and
-// what an encoder and the container must be told afterwards. True when the
-// temporary file is complete; else *error says why (naming OUT).
-bool FilterIntoTemporary(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
-                         ImageReader* reader, const ImageMetadata& metadata, TemporaryOutput* temporary,
-                         std::vector<std::wstring>* dropped, std::wstring* error) {
-    const ImageFormat format = OutputFormatOf(planned.out);
-    ImageWriter writer;
-    const auto create = [&](const std::wstring& path, std::wstring* why) {
-        return writer.Create(session.factory, path, format, reader->width, reader->height, reader->alpha, why);
-    };
-    if (!temporary->Create(create, error) || !writer.SetResolution(reader->dpiX, reader->dpiY, error)) return false;
-    if (reader->alpha && !writer.keepsAlpha) {
-        PrintError(L"quarvelton-host: " + planned.out +
-                   L": this format keeps no transparency; the alpha channel is dropped\n");
-    }
-    // On a console, one line that updates in place; nothing that needs one on a pipe or a file.
-    const std::wstring progress = !session.quiet && ErrorIsConsole()
-                                      ? L"[" + std::to_wstring(session.current) + L"/" + std::to_wstring(session.inputs) +
-                                            L"] " + planned.in
-                                      : L"";
-    const bool ok = FilterRows(session.module.proc, reader, &writer, settings.ansi.c_str(), progress, error) &&
-                    writer.Finish(error);
-    writer.Close();
-    if (!ok) return false;
-    if (format == ImageFormat::Jpeg) WarnOfIgnoredJpegOptions(temporary->path(), planned.out);
-    if (format == ImageFormat::Tiff) WarnOfUncompressedTiff(temporary->path(), planned.out);
-    *dropped = metadata.others;
-    return CarryMetadata(metadata, format, temporary->path(), dropped, error);
-}
-
-// Runs the module over an open input into its planned output, which takes
-// OUT's place only when complete. `mode` is the one the settings say, for
-// the report. True on success; the failure is printed, naming the file the
-// user asked for.
-bool ConvertOne(const Session& session, const PlannedOutput& planned, const SettingsDirectory& settings,
-                ExtractMode mode, ImageReader* reader, const ImageMetadata& metadata) {
-    const std::wstring &in = planned.in, &out = planned.out;
-    TemporaryOutput temporary(out);
-    std::vector<std::wstring> dropped;
-    std::wstring error;
-    const bool ok = FilterIntoTemporary(session, planned, settings, reader, metadata, &temporary, &dropped, &error) &&
-                    temporary.Commit(planned.replaces, &error);
-    if (!ok) {
-        // Asked before the temporary file goes, which frees its room.
-        if (DiskIsFull(out)) error = L"cannot write " + out + L": the disk is full";
-        error = temporary.Mention(error);
-        temporary.Discard();
-        if (!Interrupted()) Fail(in + L": " + error);
-        return false;
-    }
-    if (!dropped.empty()) {
-        std::wstring names;
-        for (const std::wstring& name : dropped) names += (names.empty() ? L"" : L", ") + name;
-        PrintError(L"quarvelton-host: " + out + L": not carried over from " + in + L": " + names + L"\n");
-    }
-    const std::wstring applied =
-        IsKnownMode(mode) ? ModeName(mode) : L"no mode: the settings say " + std::to_wstring(mode);
-    if (!session.quiet) PrintOut(L"wrote " + out + L" (" + applied + L")\n");
-    return true;
-}
-
-// The outputs of one input, each through its own pass of the module over a
-// single decode. The number of outputs that failed.
-int ConvertInput(const Session& session, const PlannedOutput* outputs, size_t count, const SettingsDirectory& settings) {
-    for (size_t i = 0; i < count; ++i) {
-        if (OutputFormatOf(outputs[i].out) == ImageFormat::Unknown) {
-            Fail(L"unknown output format for " + outputs[i].out + L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
-            return static_cast<int>(count);
-        }
-    }
-    ImageReader reader;
-    std::wstring error;
-    if (!OpenInput(session, outputs[0].in, &reader)) return static_cast<int>(count);
-    if (count > 1 && !reader.Hold(&error)) {
-        Fail(outputs[0].in + L": " + error);
-        return static_cast<int>(count);
-    }
-    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
-    const ImageMetadata metadata = ReadContainerMetadata(FileBytes(LongPath(outputs[0].in), LONGLONG{16} << 20));
-    int failures = 0;
-    for (size_t i = 0; i < count && !Interrupted(); ++i) {
-        const PlannedOutput& planned = outputs[i];
-        ExtractMode applied;
-        if (planned.mode) {
-            if (SaveSettings(settings.ansi.c_str(), *planned.mode) != 1) {
-                Fail(L"cannot write the settings file in " + settings.wide);
-                ++failures;
-                continue;
-            }
-            applied = *planned.mode;
-        } else {
-            applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
-        }
-        const std::wstring folder = planned.out.substr(0, planned.out.find_last_of(L"\\/") + 1);
-        if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
-            Fail(error);
-            ++failures;
-            continue;
-        }
-        if (!ConvertOne(session, planned, settings, applied, &reader, metadata)) ++failures;
-    }
-    return failures;
 }
 
 // Every output of the run, in the order they are written.
@@ -500,25 +353,15 @@ int Run(const Options& options) {
         Fail(error);
         return 1;
     }
-    IWICImagingFactory* factory = nullptr;
-    HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                      reinterpret_cast<void**>(&factory));
-    if (FAILED(result)) {
-        Fail(L"cannot start the image codecs: " + ResultMessage(result));
-        if (ownSettings) RemovePrivateSettingsDirectory(settings);
-        return 1;
-    }
-    Session session{factory, module, options.maxPixels, options.quiet, inputs.size()};
-    int failures = 0;
-    for (size_t first = 0; first < plan.outputs.size() && !Interrupted();) {
-        ++session.current;
-        // The outputs of one input (the six views of --mode all) share one decode.
-        size_t end = first + 1;
-        while (end < plan.outputs.size() && plan.outputs[end].in == plan.outputs[first].in) ++end;
-        failures += ConvertInput(session, &plan.outputs[first], end - first, settings);
-        first = end;
-    }
-    factory->Release();
+    EnableProgress(options.quiet);
+    BatchOptions batch;
+    batch.module = &module;
+    batch.settings = &settings;
+    batch.maxPixels = options.maxPixels;
+    batch.memoryBytes = options.memoryMiB << 20;
+    batch.jobs = options.jobs;
+    batch.quiet = options.quiet;
+    const int failures = ConvertAll(plan.outputs, batch);
     if (ownSettings) RemovePrivateSettingsDirectory(settings);
     if (Interrupted()) {
         Fail(L"interrupted: the output being written was removed, and the outputs already written are kept");
@@ -608,11 +451,14 @@ int Main() {
         PrintOut(L"quarvelton-host " QUARVELTON_VERSION_STRING L"\n");
         return 0;
     }
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (options.command == L"run") {
+        // The multithreaded apartment, as the workers: an image decoded on
+        // one thread is filtered on this one and encoded on another.
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         WatchForInterruption();
         return Run(options);
     }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (options.command == L"options") return ShowOptions(options);
     return ShowTitle(options);
 }

@@ -5,18 +5,17 @@
 #include <vector>
 
 #include "host/interruption.h"
-#include "host/text.h"
+#include "host/progress_line.h"
 
 namespace {
 
 // The routines are plain functions, so the run's state lives here.
 struct Transfer {
     ImageReader* reader = nullptr;
-    ImageWriter* writer = nullptr;
+    const RowSink* sink = nullptr;
     std::vector<uint8_t> pixels;  // the row in the file's layout, alpha included
     int32_t rowsWritten = 0;
-    std::wstring progress;      // the label of the progress line; empty for none
-    size_t progressLength = 0;  // of the line last shown
+    std::wstring progress;  // the label of the progress line; empty for none
     std::wstring error;  // the first failure
 };
 Transfer Run;
@@ -62,32 +61,29 @@ int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* b
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
     uint8_t* to = Run.pixels.data() + static_cast<size_t>(begin) * kRowBytesPerPixel;
     for (int32_t i = 0; i < count; ++i, from += 3, to += kRowBytesPerPixel) memcpy(to, from, 3);
-    if (!Run.writer->WriteRow(Run.pixels.data(), &Run.error)) return 0;
+    if (!(*Run.sink)(Run.pixels.data(), &Run.error)) return 0;
     ++Run.rowsWritten;
     const int32_t height = Run.reader->height;
     if (!Run.progress.empty() && (Run.rowsWritten % 64 == 0 || Run.rowsWritten == height)) {
-        const std::wstring line = Run.progress + L": filtering row " + std::to_wstring(Run.rowsWritten) + L" of " +
-                                  std::to_wstring(height) + (Run.rowsWritten == height ? L", finishing the file" : L"");
-        PrintError(L"\r" + line + std::wstring(Run.progressLength > line.size() ? Run.progressLength - line.size() : 0, L' '));
-        Run.progressLength = line.size();
+        ShowProgress(Run.progress + L": filtering row " + std::to_wstring(Run.rowsWritten) + L" of " +
+                     std::to_wstring(height));
     }
     return 1;
 }
 
-// Clears the progress line and lets go of the run's state.
+// Lets go of the run's state.
 bool Finished(bool ok) {
-    if (Run.progressLength > 0) PrintError(L"\r" + std::wstring(Run.progressLength, L' ') + L"\r");
     Run = Transfer{};
     return ok;
 }
 
 }  // namespace
 
-bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, const char* directory,
+bool FilterRows(FilterProcFn proc, ImageReader* reader, const RowSink& sink, const char* directory,
                 const std::wstring& progress, std::wstring* error) {
     Run = Transfer{};
     Run.reader = reader;
-    Run.writer = writer;
+    Run.sink = &sink;
     Run.progress = progress;
     Run.pixels.assign(static_cast<size_t>(reader->width) * kRowBytesPerPixel, 0);
     ImageSize size{reader->width, reader->height};
@@ -97,7 +93,7 @@ bool FilterRows(FilterProcFn proc, ImageReader* reader, ImageWriter* writer, con
     if (result == 1 && Run.error.empty() && Run.rowsWritten == 0) {
         // A mode outside 0..5 leaves the image alone: it is written as it is.
         for (int32_t row = 0; row < reader->height && error->empty(); ++row) {
-            if (reader->ReadRow(row, Run.pixels.data(), error)) writer->WriteRow(Run.pixels.data(), error);
+            if (reader->ReadRow(row, Run.pixels.data(), error)) sink(Run.pixels.data(), error);
         }
         if (!error->empty()) return Finished(false);
         Run.rowsWritten = reader->height;

@@ -316,12 +316,16 @@ bool ImageReader::ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error) 
                    error);
 }
 
-void ImageReader::Close() {
-    held_.clear();
-    held_.shrink_to_fit();
+void ImageReader::CloseDecoder() {
     converter_.Reset();
     frame_.Reset();
     decoder_.Reset();
+}
+
+void ImageReader::Close() {
+    held_.clear();
+    held_.shrink_to_fit();
+    CloseDecoder();
 }
 
 bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,

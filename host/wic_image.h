@@ -65,6 +65,8 @@ class ImageReader {
     // Decodes every row into memory once, for several passes over one
     // decode (the six views of --mode all); rows are then read from there.
     bool Hold(std::wstring* error);
+    // After Hold: lets go of the file and the platform's decoder, keeping the rows.
+    void CloseDecoder();
     void Close();
 
     int32_t width = 0, height = 0;  // of the image as shown: a GIF's canvas
