@@ -161,8 +161,12 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
     };
     bool ok = false;
     try {
-        ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view],
-                         options_.quiet, fill, &job->written[view]);
+        // An opaque PNG of few colours is written indexed.
+        Palette palette;
+        const bool indexed = OutputFormatOf(planned.out) == ImageFormat::Png && !job->reader.alpha &&
+                             palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel, false);
+        ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.quiet, fill,
+                         indexed ? &palette : nullptr, &job->written[view]);
     } catch (const std::bad_alloc&) {
         job->written[view].Note(planned.in + L": not enough memory to write " + planned.out);
     }
@@ -287,7 +291,7 @@ void Batch::Stream(Job* job) {
         };
         const bool ok = PrepareOutput(planned, *options_.settings, &job->applied[i], &job->written[i]) &&
                         WriteOutput(factory_, planned, job->reader, job->metadata, job->applied[i], options_.quiet,
-                                    fill, &job->written[i]);
+                                    fill, nullptr, &job->written[i]);
         if (!ok) ++failures;
     }
     job->reader.Close();

@@ -51,12 +51,13 @@ void NoteUncompressedTiff(const std::wstring& temporary, const std::wstring& out
 // The encoding into a new temporary file beside OUT. True when the file is
 // complete; else *error says why.
 bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
-                         const ImageMetadata& metadata, const FillRows& fill, TemporaryOutput* temporary,
-                         std::vector<std::wstring>* dropped, Report* report, std::wstring* error) {
+                         const ImageMetadata& metadata, const FillRows& fill, const Palette* palette,
+                         TemporaryOutput* temporary, std::vector<std::wstring>* dropped, Report* report,
+                         std::wstring* error) {
     const ImageFormat format = OutputFormatOf(planned.out);
     ImageWriter writer;
     const auto create = [&](const std::wstring& path, std::wstring* why) {
-        return writer.Create(factory, path, format, reader.width, reader.height, reader.alpha, why);
+        return writer.Create(factory, path, format, reader.width, reader.height, reader.alpha, why, palette);
     };
     if (!temporary->Create(create, error) || !writer.SetResolution(reader.dpiX, reader.dpiY, error)) return false;
     if (reader.alpha && !writer.keepsAlpha) {
@@ -138,7 +139,7 @@ bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settin
 
 bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
                  const ImageMetadata& metadata, ExtractMode applied, bool quiet, const FillRows& fill,
-                 Report* report) {
+                 const Palette* palette, Report* report) {
     const std::wstring& out = planned.out;
     if (factory == nullptr) {
         NoteFailure(planned, L"cannot start the image codecs to write " + out, report);
@@ -148,7 +149,8 @@ bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, cons
     std::vector<std::wstring> dropped;
     std::wstring error;
     const bool ok =
-        EncodeIntoTemporary(factory, planned, reader, metadata, fill, &temporary, &dropped, report, &error) &&
+        EncodeIntoTemporary(factory, planned, reader, metadata, fill, palette, &temporary, &dropped, report,
+                            &error) &&
         temporary.Commit(planned.replaces, &error);
     if (!ok) {
         // Asked before the temporary file goes, which frees its room.

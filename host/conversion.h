@@ -37,12 +37,13 @@ using FillRows = std::function<bool(ImageWriter* writer, std::wstring* error)>;
 
 // Writes `planned.out` through a temporary file beside it that takes OUT's
 // place only when complete: an image of `reader`'s size, alpha and
-// resolution, its rows from `fill`, then the metadata the format holds.
-// Notes what the format could not keep and, unless `quiet`, the "wrote" line.
-// False, with the failure noted (naming OUT), when it could not be written.
+// resolution, its rows from `fill`, then the metadata the format holds; a
+// PNG indexed with `palette` when there is one. Notes what the format could
+// not keep and, unless `quiet`, the "wrote" line. False, with the failure
+// noted (naming OUT), when it could not be written.
 bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
                  const ImageMetadata& metadata, ExtractMode applied, bool quiet, const FillRows& fill,
-                 Report* report);
+                 const Palette* palette, Report* report);
 
 // One line for a failed step of IN.
 void NoteFailure(const PlannedOutput& planned, const std::wstring& error, Report* report);

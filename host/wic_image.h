@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/palette.h"
+
 // Holds one COM reference.
 template <typename T>
 class Com {
@@ -92,8 +94,10 @@ class ImageReader {
 class ImageWriter {
    public:
     // Creates `path`, which must not exist yet, for an image of this size.
+    // With the `palette` of an opaque image's every colour, a PNG is written
+    // indexed (where the encoder takes that); the writer keeps a pointer to it.
     bool Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
-                int32_t height, bool alpha, std::wstring* error);
+                int32_t height, bool alpha, std::wstring* error, const Palette* palette = nullptr);
     // The resolution to declare, in dots per inch (nothing for 0); before the first row.
     bool SetResolution(double dpiX, double dpiY, std::wstring* error);
     // One row of kRowBytesPerPixel a pixel, top row first; the alpha is kept
@@ -106,8 +110,12 @@ class ImageWriter {
     bool keepsAlpha = false;  // the encoder took the alpha channel
 
    private:
+    bool UsePalette(IWICImagingFactory* factory, const Palette& palette, const std::wstring& what,
+                    std::wstring* error);
+
     int32_t width_ = 0;
-    int bytesPerPixel_ = 3;  // what the encoder takes: 3 (BGR) or 4 (BGRA, or BGR and a pad byte)
+    int bytesPerPixel_ = 3;  // what the encoder takes: 3 (BGR), 4 (BGRA, or BGR and a pad byte) or 1 (an index)
+    const Palette* palette_ = nullptr;  // for indexed rows
     std::vector<uint8_t> row_;
     Com<IStream> stream_;
     Com<IWICBitmapEncoder> encoder_;

@@ -1,0 +1,39 @@
+#include "host/palette.h"
+
+#include <algorithm>
+
+size_t Palette::Slot(uint32_t colour) const {
+    size_t slot = (colour * 2654435761u) >> 22;  // the top 10 bits: kSlots
+    while (used_[slot] && keys_[slot] != colour) slot = (slot + 1) % kSlots;
+    return slot;
+}
+
+bool Palette::Collect(const uint8_t* pixels, size_t count, bool alpha) {
+    forcedAlpha_ = alpha ? 0 : 0xFF000000u;
+    keys_.assign(kSlots, 0);
+    used_.assign(kSlots, 0);
+    index_.assign(kSlots, 0);
+    colours_.clear();
+    uint32_t last = 0;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const uint32_t colour = ColourAt(pixels) | forcedAlpha_;
+        if (any && colour == last) continue;  // runs of one colour are common
+        any = true;
+        last = colour;
+        const size_t slot = Slot(colour);
+        if (used_[slot]) continue;
+        if (colours_.size() == kMostColours) {
+            colours_.clear();
+            return false;
+        }
+        used_[slot] = 1;
+        keys_[slot] = colour;
+        colours_.push_back(colour);
+    }
+    std::sort(colours_.begin(), colours_.end());
+    for (size_t i = 0; i < colours_.size(); ++i) index_[Slot(colours_[i])] = static_cast<uint8_t>(i);
+    return true;
+}
+
+uint8_t Palette::IndexOf(uint32_t colour) const { return index_[Slot(colour | forcedAlpha_)]; }

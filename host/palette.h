@@ -1,0 +1,43 @@
+// The colours of an image when 256 or fewer: such an image is written as an
+// indexed PNG, which holds the same pixels in a third of the bytes before
+// compression and comes out markedly smaller after it. A light view (red,
+// green or blue) never has more than 256 colours.
+#ifndef QUARVELTON_HOST_PALETTE_H
+#define QUARVELTON_HOST_PALETTE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+// A colour as the rows hold it: blue, green, red, alpha from the low byte up.
+inline uint32_t ColourAt(const uint8_t* pixel) {
+    return uint32_t{pixel[0]} | uint32_t{pixel[1]} << 8 | uint32_t{pixel[2]} << 16 | uint32_t{pixel[3]} << 24;
+}
+
+class Palette {
+   public:
+    static constexpr size_t kMostColours = 256;
+
+    // The palette of `count` pixels of 4 bytes (blue, green, red, alpha),
+    // with alpha taken as 255 unless `alpha`; in ascending order of colour,
+    // so that neighbouring shades get neighbouring indices. False, with the
+    // palette left empty, when they have more than 256 colours.
+    bool Collect(const uint8_t* pixels, size_t count, bool alpha);
+
+    const std::vector<uint32_t>& colours() const { return colours_; }
+    // The index of a colour of the palette (alpha as Collect took it).
+    uint8_t IndexOf(uint32_t colour) const;
+
+   private:
+    // Open addressing over the colours seen: a few times the most there can be.
+    static constexpr size_t kSlots = 1024;
+    size_t Slot(uint32_t colour) const;
+
+    std::vector<uint32_t> colours_;
+    std::vector<uint32_t> keys_;
+    std::vector<uint8_t> used_, index_;
+    uint32_t forcedAlpha_ = 0;
+};
+
+#endif
