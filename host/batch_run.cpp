@@ -67,7 +67,10 @@ class Lock {
 class Batch {
    public:
     Batch(const std::vector<PlannedOutput>& outputs, const BatchOptions& options);
-    ~Batch() { DeleteCriticalSection(&lock_); }
+    ~Batch() {
+        pool_.Stop();  // before the lock its tasks take goes
+        DeleteCriticalSection(&lock_);
+    }
     int Run();
 
    private:
@@ -320,10 +323,12 @@ bool Batch::FilterNext() {
     return true;
 }
 
-// Prints what the finished inputs said, in the order of the inputs.
+// Prints what the finished inputs said, in the order of the inputs. Only
+// inputs the module's turn has passed: one that failed to decode is done
+// before that, and FilterNext has still to step over it.
 bool Batch::ReportFinished() {
     bool any = false;
-    while (nextReport_ < jobs_.size() && StageOf(*jobs_[nextReport_]) == Stage::Done) {
+    while (nextReport_ < nextFilter_ && StageOf(*jobs_[nextReport_]) == Stage::Done) {
         Job* job = jobs_[nextReport_].get();
         job->opening.Emit();
         for (Report& report : job->written) report.Emit();

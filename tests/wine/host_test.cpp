@@ -234,8 +234,11 @@ TEST_F(Host, EveryModeOverEveryFormatMatchesTheReference) {
                                                         ? AsTheHostDecodesIt(work_ + output, &w, &h)
                                                         : Load(work_ + output, &w, &h);
                 if (std::string(output) == "out.png") {
-                    // An opaque image stays opaque: PNG colour type 2 (RGB), not 6 (RGBA).
-                    EXPECT_EQ(ReadWholeFile(work_ + output).substr(25, 1), std::string(1, '\x02')) << input;
+                    // An opaque image stays opaque: PNG colour type 2 (RGB) or 3 (indexed) without
+                    // transparent entries, not 6 (RGBA).
+                    const std::string png = ReadWholeFile(work_ + output);
+                    EXPECT_TRUE(png[25] == 2 || png[25] == 3) << input << ": colour type " << int{png[25]};
+                    EXPECT_EQ(png.find("tRNS"), std::string::npos) << input;
                 }
                 EXPECT_EQ(result, Expected(decoded, kModeValues[i])) << input << " -> " << output << " " << kModeArguments[i];
             }
@@ -400,7 +403,8 @@ TEST_F(Host, HelpNamesEveryModeAndOption) {
         const HostRun run = RunHost(asked);
         EXPECT_EQ(run.exitCode, 0u) << asked;
         for (const ModeInfo& mode : kModes) EXPECT_NE(run.out.find(std::string("  ") + mode.name + " "), std::string::npos);
-        for (const char* option : {"--mode", "--dir", "--module", "--out-dir", "PNG", "TIFF", "GIF"}) {
+        for (const char* option : {"--mode", "--dir", "--module", "--out-dir", "--recursive", "--overwrite", "--jobs",
+                                   "--memory", "--max-pixels", "--quiet", "PNG", "TIFF", "GIF"}) {
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
         }
     }
@@ -1158,6 +1162,103 @@ TEST_F(Host, ProgressOnAPipeIsOneLineAFileAndQuietIsNone) {
     ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
     EXPECT_EQ(quiet.out + quiet.err, "");
     EXPECT_TRUE(Exists(work_ + "quiet\\c.png"));
+}
+
+// `text` with every `from` made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Files decoded and encoded on many threads while the module runs on one:
+// the same bytes, the same lines in the same order and the same status as
+// with one worker, and a damaged file fails alone. A budget smaller than an
+// image converts it row by row, to the same pixels.
+TEST_F(Host, ManyJobsGiveTheBytesAndLinesOfOne) {
+    const std::string in = work_ + "in\\";
+    CreateDirectoryA(in.c_str(), nullptr);
+    struct Input {
+        const char* name;
+        int width, height;
+    };
+    const Input inputs[] = {{"a.png", 640, 480}, {"b.bmp", 1200, 900}, {"c.jpg", 300, 200}, {"d.png", 7, 5},
+                            {"e.bmp", 1, 40},    {"f.png", 999, 1},    {"g.jpg", 800, 600}};
+    std::vector<std::string> names;
+    for (const Input& input : inputs) {
+        // A smooth image with noise over it: many colours, so that ink views are not indexed.
+        std::vector<uint8_t> rgb(size_t{3} * input.width * input.height);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            const size_t pixel = i / 3, x = pixel % input.width, y = pixel / input.width;
+            rgb[i] = static_cast<uint8_t>(x * (i % 3 + 1) + y * 2 + (((pixel * 2654435761u) >> 24) & 15));
+        }
+        const std::string path = in + input.name, type = path.substr(path.size() - 3);
+        const bool written =
+            type == "png"   ? stbi_write_png(path.c_str(), input.width, input.height, 3, rgb.data(), 0) != 0
+            : type == "bmp" ? stbi_write_bmp(path.c_str(), input.width, input.height, 3, rgb.data()) != 0
+                            : stbi_write_jpg(path.c_str(), input.width, input.height, 3, rgb.data(), 90) != 0;
+        ASSERT_TRUE(written) << path;
+        names.push_back(input.name);
+    }
+    WriteBytes(in + "damaged.png", CorruptedPng(ReadWholeFile(in + "a.png")));
+    GifFrame frame{0, 0, 3, 2, {0, 1, 2, 2, 1, 0}};
+    WriteBytes(in + "h.gif", MakeGif(5, 4, {frame, frame}));  // a second frame, which gets a line
+
+    for (const char* mode : {"all", "magenta"}) {
+        const auto run = [&](const std::string& folder, const std::string& options) {
+            const std::string out = work_ + folder + mode;
+            HostRun result = RunHost("run " + in + " --out-dir " + out + " --mode " + mode + " " + options);
+            result.out = Replaced(result.out, out, "OUT");
+            result.err = Replaced(result.err, out, "OUT");
+            return result;
+        };
+        const HostRun one = run("one", "--jobs 1"), eight = run("eight", "--jobs 8");
+        const HostRun tight = run("tight", "--jobs 8 --memory 1");
+        EXPECT_EQ(one.exitCode, 1u) << one.err;
+        for (const HostRun* other : {&eight, &tight}) {
+            EXPECT_EQ(other->exitCode, one.exitCode);
+            EXPECT_EQ(other->out, one.out);
+            EXPECT_EQ(other->err, one.err);
+        }
+        EXPECT_NE(one.err.find("damaged.png"), std::string::npos) << one.err;
+        EXPECT_NE(one.err.find("h.gif: only the first of its 2 frames"), std::string::npos) << one.err;
+        EXPECT_NE(one.err.find("of the outputs could not be written"), std::string::npos) << one.err;
+        std::vector<std::string> outputs;  // every output the run named, in its order
+        for (size_t at = 0; (at = one.out.find("wrote OUT\\", at)) != std::string::npos;) {
+            const size_t from = at + 10;
+            outputs.push_back(one.out.substr(from, one.out.find(" (", from) - from));
+            at = from;
+        }
+        const size_t views = std::string(mode) == "all" ? 6 : 1;
+        EXPECT_EQ(outputs.size(), views * (names.size() + 1)) << one.out;  // the inputs and the GIF
+        for (const std::string& output : outputs) {
+            const std::string written = work_ + "one" + mode + "\\" + output;
+            const std::string bytes = ReadWholeFile(written);
+            ASSERT_FALSE(bytes.empty()) << written;
+            EXPECT_EQ(ReadWholeFile(work_ + "eight" + mode + "\\" + output), bytes) << output;
+            int w1, h1, w2, h2;
+            const std::vector<uint8_t> pixels = Load(written, &w1, &h1);
+            EXPECT_FALSE(pixels.empty()) << output;
+            EXPECT_EQ(Load(work_ + "tight" + mode + "\\" + output, &w2, &h2), pixels) << output;
+        }
+        EXPECT_TRUE(FilesStartingWith(work_ + "eight" + mode + "\\", "damaged").empty());
+    }
+}
+
+// The light views have 256 colours at most: their PNGs are indexed, and hold
+// the same pixels as the colours would.
+TEST_F(Host, APngOfFewColoursIsIndexedAndLossless) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const std::string out = work_ + "out." + kModes[mode].name + ".png";
+        const HostRun run = RunHost("run " + work_ + "in.png " + out + " --mode " + kModes[mode].name);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const std::string png = ReadWholeFile(out);
+        EXPECT_EQ(static_cast<uint8_t>(png[25]), 3) << kModes[mode].name << ": IHDR colour type";
+        int w, h;
+        EXPECT_EQ(Load(out, &w, &h), Expected(sample, mode)) << kModes[mode].name;
+    }
 }
 
 }  // namespace
