@@ -1,52 +1,83 @@
 #!/bin/sh
 # The host end to end against a common command-line converter doing the
-# nearest equivalent (red: (255, r, r)), in the same run: a 4096 x 4096
-# photo-like PNG, a 24-megapixel BMP and a batch of 50 files in one host
-# process against 50 converter runs; the PNG sizes; and the host's peak memory
-# for the BMP against a 1 x 1 run. Needs a built win32 preset; installs
-# Debian's imagemagick when it is missing.
+# nearest equivalent of the red mode ((255, r, r)), side by side in one run:
+# a batch of 50 photo-like 1024 x 768 PNGs (one host process against the
+# converter run 50 times, and 8 at a time through xargs -P8), --mode all
+# against one mode on a 4096 x 4096 PNG, one 4096 x 4096 PNG and a
+# 24-megapixel BMP, PNG sizes on smooth and noisy images, and peak memory.
+# Each time is the fastest of ROUNDS (default 3). Needs a built win32
+# preset; installs Debian's imagemagick when it is missing.
 #   sh bench/host_vs_converter.sh [WORKDIR]
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 work=${1:-/tmp/quarvelton-host-bench}
+rounds=${ROUNDS:-3}
 convert=/usr/bin/convert
 if [ ! -x "$convert" ]; then
     if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends imagemagick >/dev/null
 fi
-mkdir -p "$work/batch-in" "$work/batch-out" "$work/magick-out"
+mkdir -p "$work/batch-in"
 export QUARVELTON_WINE_STATE="$root/build/win32/wine"
 tests/wine/wine-session.sh start
 host="tests/wine/wine-run.sh build/win32/quarvelton-host.exe"
 # red: (255, r, r), as the host's red mode gives.
 red() { "$convert" "$1" -channel R -separate +channel \( +clone -evaluate set 100% \) +swap \( -clone 1 \) -combine "$2"; }
 now() { date +%s.%N; }
-since() { awk -v start="$1" -v end="$(now)" 'BEGIN { printf "%.2f", end - start }'; }
+# The fastest of $rounds runs of "$@", in seconds.
+best() {
+    fastest=""
+    for _ in $(seq "$rounds"); do
+        t=$(now)
+        "$@" >/dev/null 2>&1
+        s=$(awk -v start="$t" -v end="$(now)" 'BEGIN { printf "%.2f", end - start }')
+        fastest=$(awk -v a="$s" -v b="$fastest" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    done
+    echo "$fastest"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 [ -f "$work/photo.png" ] || "$convert" -size 4096x4096 -seed 1 plasma:fractal -depth 8 "$work/photo.png"
 [ -f "$work/photo.bmp" ] || "$convert" -size 6000x4000 -seed 2 plasma:fractal -depth 8 -type truecolor BMP3:"$work/photo.bmp"
-[ -f "$work/one.png" ] || "$convert" -size 1x1 xc:gray "$work/one.png"
+[ -f "$work/smooth.png" ] || "$convert" -size 2048x2048 -seed 3 plasma:fractal -blur 0x2 -depth 8 "$work/smooth.png"
+[ -f "$work/noisy.png" ] || "$convert" -size 2048x2048 -seed 4 plasma:fractal -attenuate 0.6 +noise Gaussian -depth 8 "$work/noisy.png"
 if [ ! -f "$work/batch-in/49.png" ]; then
     for i in $(seq 0 49); do "$convert" -size 1024x768 -seed "$i" plasma:fractal -depth 8 "$work/batch-in/$i.png"; done
 fi
 
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores; $("$convert" -version | head -1)"
-for input in photo.png photo.bmp; do
-    out=$(echo "$input" | sed 's/\./-red./')
-    t=$(now); $host run "Z:$work/$input" "Z:$work/host-$out" --mode red >/dev/null; h=$(since "$t")
-    t=$(now); red "$work/$input" "$work/magick-$out"; m=$(since "$t")
-    echo "$input: host ${h}s, converter ${m}s"
+batch_host() { rm -rf "$work/batch-out"; $host run "Z:$work/batch-in" --out-dir "Z:$work/batch-out" --mode red "$@"; }
+batch_xargs() {
+    rm -rf "$work/magick-out" && mkdir -p "$work/magick-out"
+    for i in $(seq 0 49); do echo "$i"; done | xargs -P8 -I@ "$convert" "$work/batch-in/@.png" -channel R -separate \
+        +channel \( +clone -evaluate set 100% \) +swap \( -clone 1 \) -combine "$work/magick-out/@.png"
+}
+batch_serial() { for i in $(seq 0 49); do red "$work/batch-in/$i.png" "$work/magick-out/$i.png"; done; }
+
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) logical processors;" \
+     "$(wine --version 2>/dev/null); $("$convert" -version | head -1 | cut -d' ' -f2-3); fastest of $rounds"
+h=$(best batch_host); h1=$(best batch_host --jobs 1); x=$(best batch_xargs); s=$(best batch_serial)
+echo "50 PNGs of 1024 x 768, red: host ${h} s in one process (${h1} s with --jobs 1); converter ${x} s through" \
+     "xargs -P8, ${s} s in 50 runs: $(ratio "$h" "$x")x and $(ratio "$h" "$s")x (goals 0.8x, 0.15x)"
+echo "peak memory of the host's batch: $(peak $host run "Z:$work/batch-in" --out-dir "Z:$work/batch-out" --mode red --overwrite) KiB"
+
+one=$(best $host run "Z:$work/photo.png" "Z:$work/host-photo-red.png" --mode red)
+all=$(best $host run "Z:$work/photo.png" "Z:$work/host-all.png" --mode all --overwrite)
+m=$(best red "$work/photo.png" "$work/magick-photo-red.png")
+echo "4096 x 4096 PNG: host ${one} s for red, ${all} s for --mode all: $(ratio "$all" "$one")x one mode (goal 2x);" \
+     "converter ${m} s for red: host $(ratio "$one" "$m")x (goal 1x)"
+hb=$(best $host run "Z:$work/photo.bmp" "Z:$work/host-photo-red.bmp" --mode red)
+mb=$(best red "$work/photo.bmp" "$work/magick-photo-red.bmp")
+echo "24-megapixel BMP: host ${hb} s, converter ${mb} s: $(ratio "$hb" "$mb")x"
+
+for image in smooth noisy photo; do
+    $host run "Z:$work/$image.png" "Z:$work/host-$image-red.png" --mode red >/dev/null 2>&1
+    red "$work/$image.png" "$work/magick-$image-red.png"
+    hs=$(stat -c %s "$work/host-$image-red.png"); ms=$(stat -c %s "$work/magick-$image-red.png")
+    echo "PNG size, $image, red: host $hs, converter $ms bytes: $(ratio "$hs" "$ms")x"
 done
-echo "PNG size for the 4096 x 4096 image: host $(stat -c %s "$work/host-photo-red.png"), converter $(stat -c %s "$work/magick-photo-red.png") bytes"
-t=$(now)
-# shellcheck disable=SC2046 # one argument per file
-$host run $(for i in $(seq 0 49); do echo "Z:$work/batch-in/$i.png"; done) --out-dir "Z:$work/batch-out" --mode red >/dev/null
-h=$(since "$t")
-t=$(now)
-for i in $(seq 0 49); do red "$work/batch-in/$i.png" "$work/magick-out/$i.png"; done
-m=$(since "$t")
-echo "batch of 50 1024 x 768 PNGs: host ${h}s in one process, converter ${m}s in 50 runs"
-# shellcheck disable=SC2086 # $host is a command and its first argument
-echo "peak memory (KiB): 24-megapixel BMP $(peak $host run "Z:$work/photo.bmp" "Z:$work/host-photo-red.bmp" --mode red), 1 x 1 $(peak $host run "Z:$work/one.png" "Z:$work/one-red.png" --mode red)"
+echo "peak memory (KiB): 4096 x 4096 PNG red $(peak $host run "Z:$work/photo.png" "Z:$work/host-photo-red.png" --mode red)," \
+     "--mode all $(peak $host run "Z:$work/photo.png" "Z:$work/host-all.png" --mode all --overwrite)," \
+     "converter red $(peak "$convert" "$work/photo.png" -channel R -separate +channel \( +clone -evaluate set 100% \) \
+         +swap \( -clone 1 \) -combine "$work/magick-photo-red.png")"
