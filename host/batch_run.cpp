@@ -247,7 +247,10 @@ void Batch::Filter(Job* job) {
                     memcpy(view.data() + rowBytes * row++, pixels, rowBytes);
                     return true;
                 };
-                ok = FilterRows(options_.module->proc, &job->reader, sink, options_.settings->ansi.c_str(), label,
+                const std::wstring view = job->count > 1 && planned.mode && !label.empty()
+                                              ? label + L" (" + ModeName(*planned.mode) + L")"
+                                              : label;
+                ok = FilterRows(options_.module->proc, &job->reader, sink, options_.settings->ansi.c_str(), view,
                                 &error);
             } catch (const std::bad_alloc&) {
                 ok = false;
