@@ -364,7 +364,7 @@ int Run(const Options& options) {
     const int failures = ConvertAll(plan.outputs, batch);
     if (ownSettings) RemovePrivateSettingsDirectory(settings);
     if (Interrupted()) {
-        Fail(L"interrupted: the output being written was removed, and the outputs already written are kept");
+        Fail(L"interrupted: the outputs being written were removed, and those already written are kept");
         CleanupDone();
         return kInterruptedStatus;
     }
