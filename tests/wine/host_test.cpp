@@ -685,6 +685,9 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
         {"run " + in + " " + out + " --mode purple", "unknown mode purple"},
         {"run " + in + " " + out + " --max-pixels 34", "7 x 5 pixels, more than the limit of 34; --max-pixels N raises it"},
         {"run " + in + " " + out + " --max-pixels -5", "--max-pixels needs a positive whole number"},
+        {"run " + in + " " + out + " --jobs 0", "--jobs needs a whole number from 1 to 64, not 0"},
+        {"run " + in + " " + out + " --jobs 65", "--jobs needs a whole number from 1 to 64, not 65"},
+        {"run " + in + " " + out + " --memory 1x", "--memory needs a whole number of MiB from 1, not 1x"},
         {"run " + in + " " + in, "over the input"},
         {"run " + in, "run needs IN and OUT"},
     };
