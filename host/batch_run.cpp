@@ -85,7 +85,7 @@ class Batch {
     bool ReportFinished();
     void EmitStarted();
     void ShowWhereItIs();
-    std::wstring Label() const;
+    std::wstring Label(const Job& job) const;
     Stage StageOf(const Job& job);
 
     const BatchOptions& options_;
@@ -124,8 +124,7 @@ Stage Batch::StageOf(const Job& job) {
 void Batch::Decode(Job* job, IWICImagingFactory* factory) {
     const std::wstring& in = job->outputs[0].in;
     bool ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->opening);
-    const uint64_t pixels = uint64_t{static_cast<uint32_t>(job->reader.width)} * static_cast<uint32_t>(job->reader.height);
-    const uint64_t needed = ok ? Footprint(pixels, job->count) : 0;
+    const uint64_t needed = ok ? Footprint(job->reader.pixels(), job->count) : 0;
     const bool held = ok && needed <= options_.memoryBytes;
     std::wstring error;
     try {
@@ -175,8 +174,7 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
     }
     std::vector<uint8_t>().swap(job->views[view]);
     Lock lock(&lock_);
-    const uint64_t released = ImageBytes(uint64_t{static_cast<uint32_t>(job->reader.width)} *
-                                         static_cast<uint32_t>(job->reader.height));
+    const uint64_t released = ImageBytes(job->reader.pixels());
     held_ -= released;
     job->bytes -= released;
     if (!ok) ++job->failures;
@@ -216,9 +214,9 @@ void Batch::Admit() {
     }
 }
 
-std::wstring Batch::Label() const {
-    return L"[" + std::to_wstring(nextReport_) + L"/" + std::to_wstring(jobs_.size()) + L" done] " +
-           jobs_[nextFilter_]->name;
+// "[3/50 done] photo.png": the start of the progress line, at `job`.
+std::wstring Batch::Label(const Job& job) const {
+    return L"[" + std::to_wstring(nextReport_) + L"/" + std::to_wstring(jobs_.size()) + L" done] " + job.name;
 }
 
 // The module's passes over one decoded input, each into a buffer that a
@@ -229,9 +227,8 @@ void Batch::Filter(Job* job) {
         job->stage = Stage::Filtering;
     }
     const size_t rowBytes = static_cast<size_t>(job->reader.width) * kRowBytesPerPixel;
-    const uint64_t viewBytes = ImageBytes(uint64_t{static_cast<uint32_t>(job->reader.width)} *
-                                          static_cast<uint32_t>(job->reader.height));
-    const std::wstring label = ProgressShown() ? Label() : L"";
+    const uint64_t viewBytes = ImageBytes(job->reader.pixels());
+    const std::wstring label = ProgressShown() ? Label(*job) : L"";
     int failures = 0;
     uint64_t released = 0;
     for (size_t i = 0; i < job->count; ++i) {
@@ -288,7 +285,7 @@ void Batch::Stream(Job* job) {
         NoteFailure(job->outputs[0], error, &job->opening);
         failures = static_cast<int>(job->count);
     }
-    const std::wstring label = ProgressShown() ? Label() : L"";
+    const std::wstring label = ProgressShown() ? Label(*job) : L"";
     for (size_t i = 0; i < job->count && failures == 0 && !Interrupted(); ++i) {
         const PlannedOutput& planned = job->outputs[i];
         const FillRows fill = [&](ImageWriter* writer, std::wstring* why) {
@@ -359,8 +356,7 @@ void Batch::ShowWhereItIs() {
                            : stage == Stage::Decoding ? L"decoding"
                            : stage == Stage::Decoded  ? L"decoded"
                                                       : L"encoding";
-    ShowProgress(L"[" + std::to_wstring(nextReport_) + L"/" + std::to_wstring(jobs_.size()) + L" done] " + job.name +
-                 L": " + phase);
+    ShowProgress(Label(job) + L": " + phase);
 }
 
 int Batch::Run() {

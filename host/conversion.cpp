@@ -91,8 +91,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         report->Note(error);
         return false;
     }
-    const uint64_t pixels = uint64_t{static_cast<uint32_t>(reader->width)} * static_cast<uint32_t>(reader->height);
-    if (pixels > maxPixels) {
+    if (reader->pixels() > maxPixels) {
         report->Note(in + L": the image is " + std::to_wstring(reader->width) + L" x " +
                      std::to_wstring(reader->height) + L" pixels, more than the limit of " +
                      std::to_wstring(maxPixels) + L"; --max-pixels N raises it");

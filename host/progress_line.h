@@ -10,8 +10,8 @@
 void EnableProgress(bool quiet);
 bool ProgressShown();
 
-// Replaces the line with `text`.
-void ShowProgress(const std::wstring& text);
+// Replaces the line with `line`, cut to the console's width.
+void ShowProgress(const std::wstring& line);
 // Blanks the line, before other text is written.
 void ClearProgress();
 

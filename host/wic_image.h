@@ -71,6 +71,8 @@ class ImageReader {
     void CloseDecoder();
     void Close();
 
+    uint64_t pixels() const { return uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height); }
+
     int32_t width = 0, height = 0;  // of the image as shown: a GIF's canvas
     bool alpha = false; // the image has transparency
     uint32_t frames = 1;  // frames or pages in the file; the first is read
