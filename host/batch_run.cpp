@@ -84,6 +84,7 @@ class Batch {
     void Stream(Job* job);
     bool ReportFinished();
     void EmitStarted();
+    static void Emit(Job* job);
     void ShowWhereItIs();
     std::wstring Label(const Job& job) const;
     Stage StageOf(const Job& job);
@@ -165,8 +166,8 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
     try {
         // An opaque PNG of few colours is written indexed.
         Palette palette;
-        const bool indexed = OutputFormatOf(planned.out) == ImageFormat::Png && !job->reader.alpha &&
-                             palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel, false);
+        const bool indexed = MayWriteIndexed(OutputFormatOf(planned.out), job->reader.alpha) &&
+                             palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel);
         ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.quiet, fill,
                          indexed ? &palette : nullptr, &job->written[view]);
     } catch (const std::bad_alloc&) {
@@ -198,8 +199,7 @@ void Batch::Admit() {
             ++nextAdmit_;
             continue;
         }
-        const std::wstring path = LongPath(job->outputs[0].in);
-        const uint64_t declared = DeclaredPixels(path, SniffedFormat(path));
+        const uint64_t declared = DeclaredPixels(LongPath(job->outputs[0].in));
         // A header that tells nothing: the job counts as large until it is opened.
         const uint64_t bytes = declared > 0 ? Footprint(declared, job->count) : options_.memoryBytes + 1;
         {
@@ -244,10 +244,10 @@ void Batch::Filter(Job* job) {
                     memcpy(view.data() + rowBytes * row++, pixels, rowBytes);
                     return true;
                 };
-                const std::wstring view = job->count > 1 && planned.mode && !label.empty()
-                                              ? label + L" (" + ModeName(*planned.mode) + L")"
-                                              : label;
-                ok = FilterRows(options_.module->proc, &job->reader, sink, options_.settings->ansi.c_str(), view,
+                const std::wstring viewLabel = job->count > 1 && planned.mode && !label.empty()
+                                                   ? label + L" (" + ModeName(*planned.mode) + L")"
+                                                   : label;
+                ok = FilterRows(options_.module->proc, &job->reader, sink, options_.settings->ansi.c_str(), viewLabel,
                                 &error);
             } catch (const std::bad_alloc&) {
                 ok = false;
@@ -330,8 +330,7 @@ bool Batch::ReportFinished() {
     bool any = false;
     while (nextReport_ < nextFilter_ && StageOf(*jobs_[nextReport_]) == Stage::Done) {
         Job* job = jobs_[nextReport_].get();
-        job->opening.Emit();
-        for (Report& report : job->written) report.Emit();
+        Emit(job);
         failures_ += job->failures;
         jobs_[nextReport_].reset();
         ++nextReport_;
@@ -342,10 +341,13 @@ bool Batch::ReportFinished() {
 
 // After an interruption, with the workers stopped: what the inputs started said.
 void Batch::EmitStarted() {
-    for (size_t i = nextReport_; i < nextAdmit_; ++i) {
-        jobs_[i]->opening.Emit();
-        for (Report& report : jobs_[i]->written) report.Emit();
-    }
+    for (size_t i = nextReport_; i < nextAdmit_; ++i) Emit(jobs_[i].get());
+}
+
+// What opening an input and writing each of its outputs said, in that order.
+void Batch::Emit(Job* job) {
+    job->opening.Emit();
+    for (Report& report : job->written) report.Emit();
 }
 
 void Batch::ShowWhereItIs() {
@@ -362,9 +364,11 @@ void Batch::ShowWhereItIs() {
 int Batch::Run() {
     HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IWICImagingFactory, reinterpret_cast<void**>(&factory_));
-    if (FAILED(result) || !pool_.Start(options_.jobs)) {
-        PrintError(L"quarvelton-host: cannot start the image codecs: " +
-                   (FAILED(result) ? ResultMessage(result) : SystemMessage(GetLastError())) + L"\n");
+    const bool started = SUCCEEDED(result) && pool_.Start(options_.jobs);
+    if (!started) {
+        PrintError(FAILED(result) ? L"quarvelton-host: cannot start the image codecs: " + ResultMessage(result) + L"\n"
+                                  : L"quarvelton-host: cannot start the worker threads: " +
+                                        SystemMessage(GetLastError()) + L"\n");
         if (factory_ != nullptr) factory_->Release();
         size_t outputs = 0;
         for (const std::unique_ptr<Job>& job : jobs_) outputs += job->count;

@@ -65,18 +65,8 @@ JpegEncoding ReadJpegEncoding(const std::string& bytes) {
     return encoding;
 }
 
-int TiffCompression(const std::function<std::string(uint32_t offset, uint32_t count)>& read) {
-    const std::string header = read(0, 8);
-    if (header.size() < 8 || (header.compare(0, 2, "II") != 0 && header.compare(0, 2, "MM") != 0)) return 0;
-    const bool little = header[0] == 'I';
-    const auto number = [little](const std::string& bytes, size_t at, int size) {
-        return little ? ReadLittleEndian(bytes, at, size) : ReadBigEndian(bytes, at, size);
-    };
-    const uint32_t ifd = number(header, 4, 4);
-    const uint32_t count = number(read(ifd, 2), 0, 2);
-    const std::string entries = read(ifd + 2, 12 * count);
-    for (uint32_t i = 0; i < count && 12 * (i + 1) <= entries.size(); ++i) {
-        if (number(entries, 12 * i, 2) == 259) return static_cast<int>(number(entries, 12 * i + 8, 2));
-    }
-    return 0;
+int TiffCompression(const ReadFileBytes& read) {
+    const std::map<uint32_t, uint32_t> tags = FirstTiffDirectory(read);
+    const auto compression = tags.find(259);
+    return compression == tags.end() ? 0 : static_cast<int>(compression->second);
 }

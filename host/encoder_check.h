@@ -4,8 +4,9 @@
 #ifndef QUARVELTON_HOST_ENCODER_CHECK_H
 #define QUARVELTON_HOST_ENCODER_CHECK_H
 
-#include <functional>
 #include <string>
+
+#include "host/tiff_directory.h"
 
 struct JpegEncoding {
     bool read = false;         // the file held a quantisation table and a frame header
@@ -18,8 +19,7 @@ struct JpegEncoding {
 JpegEncoding ReadJpegEncoding(const std::string& bytes);
 
 // The compression of a TIFF's first page (its tag 259: 1 none, 5 LZW, 8
-// Deflate, ...); 0 when the file says none. `read(offset, count)` gives the
-// file's bytes there: a TIFF's directory may lie anywhere in it.
-int TiffCompression(const std::function<std::string(uint32_t offset, uint32_t count)>& read);
+// Deflate, ...); 0 when the file says none.
+int TiffCompression(const ReadFileBytes& read);
 
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/byte_order.h"
+#include "host/tiff_directory.h"
 
 namespace {
 
@@ -77,32 +78,8 @@ uint64_t JpegPixels(const File& file) {
     return 0;
 }
 
-// TIFF: the width and length tags of the first page.
-uint64_t TiffPixels(const File& file) {
-    const std::string header = file.Read(0, 8);
-    const bool little = header.compare(0, 2, "II") == 0;
-    const auto number = [little](const std::string& bytes, size_t at, int size) {
-        return little ? ReadLittleEndian(bytes, at, size) : ReadBigEndian(bytes, at, size);
-    };
-    const uint32_t ifd = number(header, 4, 4);
-    const uint32_t count = number(file.Read(ifd, 2), 0, 2);
-    const std::string entries = file.Read(uint64_t{ifd} + 2, 12 * count);
-    uint64_t width = 0, length = 0;
-    for (uint32_t i = 0; i < count && 12 * (i + 1) <= entries.size(); ++i) {
-        const uint32_t tag = number(entries, 12 * i, 2), type = number(entries, 12 * i + 2, 2);
-        const uint32_t value = number(entries, 12 * i + 8, type == 3 ? 2 : 4);  // SHORT or LONG
-        if (tag == 256) width = value;
-        if (tag == 257) length = value;
-    }
-    return width * length;
-}
-
-}  // namespace
-
-std::wstring SniffedFormat(const std::wstring& path) {
-    const File file(path);
-    if (!file.Open()) return L"";
-    const std::string head = file.Read(0, 8);
+// "PNG", "JPEG", ... by a file's first 8 bytes; empty for none of them.
+std::wstring FormatOfSignature(const std::string& head) {
     if (head.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return L"PNG";
     if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return L"JPEG";
     if (head.compare(0, 4, "GIF8") == 0) return L"GIF";
@@ -111,6 +88,13 @@ std::wstring SniffedFormat(const std::wstring& path) {
         return L"TIFF";
     }
     return L"";
+}
+
+}  // namespace
+
+std::wstring SniffedFormat(const std::wstring& path) {
+    const File file(path);
+    return file.Open() ? FormatOfSignature(file.Read(0, 8)) : L"";
 }
 
 std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format) {
@@ -147,10 +131,11 @@ std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format)
     return L"";
 }
 
-uint64_t DeclaredPixels(const std::wstring& path, const std::wstring& format) {
+uint64_t DeclaredPixels(const std::wstring& path) {
     const File file(path);
     if (!file.Open()) return 0;
     const std::string header = file.Read(0, 26);
+    const std::wstring format = FormatOfSignature(header);
     if (format == L"PNG") return uint64_t{ReadBigEndian(header, 16, 4)} * ReadBigEndian(header, 20, 4);
     if (format == L"GIF") return uint64_t{ReadLittleEndian(header, 6, 2)} * ReadLittleEndian(header, 8, 2);
     if (format == L"BMP") {
@@ -160,6 +145,10 @@ uint64_t DeclaredPixels(const std::wstring& path, const std::wstring& format) {
                static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
     }
     if (format == L"JPEG") return JpegPixels(file);
-    if (format == L"TIFF") return TiffPixels(file);
+    if (format == L"TIFF") {
+        std::map<uint32_t, uint32_t> tags =
+            FirstTiffDirectory([&file](uint32_t offset, uint32_t count) { return file.Read(offset, count); });
+        return uint64_t{tags[256]} * tags[257];
+    }
     return 0;
 }

@@ -18,8 +18,9 @@ std::wstring SniffedFormat(const std::wstring& path);
 std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format);
 
 // The number of pixels the file's header declares (a GIF's logical
-// screen, a TIFF's first page), read without decoding; 0 when it cannot tell.
-// For what a run sets aside before it starts the decoder.
-uint64_t DeclaredPixels(const std::wstring& path, const std::wstring& format);
+// screen, a TIFF's first page), read without decoding, in a format its
+// signature names; 0 when it cannot tell. For what a run sets aside before it
+// starts the decoder.
+uint64_t DeclaredPixels(const std::wstring& path);
 
 #endif

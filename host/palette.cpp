@@ -2,24 +2,27 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+}  // namespace
+
 size_t Palette::Slot(uint32_t colour) const {
     size_t slot = (colour * 2654435761u) >> 22;  // the top 10 bits: kSlots
     while (used_[slot] && keys_[slot] != colour) slot = (slot + 1) % kSlots;
     return slot;
 }
 
-bool Palette::Collect(const uint8_t* pixels, size_t count, bool alpha) {
-    forcedAlpha_ = alpha ? 0 : 0xFF000000u;
+bool Palette::Collect(const uint8_t* pixels, size_t count) {
     keys_.assign(kSlots, 0);
     used_.assign(kSlots, 0);
     index_.assign(kSlots, 0);
     colours_.clear();
-    uint32_t last = 0;
-    bool any = false;
+    uint32_t last = 0;  // never an opaque colour
     for (size_t i = 0; i < count; ++i, pixels += 4) {
-        const uint32_t colour = ColourAt(pixels) | forcedAlpha_;
-        if (any && colour == last) continue;  // runs of one colour are common
-        any = true;
+        const uint32_t colour = ColourAt(pixels) | kOpaque;
+        if (colour == last) continue;  // runs of one colour are common
         last = colour;
         const size_t slot = Slot(colour);
         if (used_[slot]) continue;
@@ -36,4 +39,4 @@ bool Palette::Collect(const uint8_t* pixels, size_t count, bool alpha) {
     return true;
 }
 
-uint8_t Palette::IndexOf(uint32_t colour) const { return index_[Slot(colour | forcedAlpha_)]; }
+uint8_t Palette::IndexOf(uint32_t colour) const { return index_[Slot(colour | kOpaque)]; }

@@ -19,14 +19,14 @@ class Palette {
    public:
     static constexpr size_t kMostColours = 256;
 
-    // The palette of `count` pixels of 4 bytes (blue, green, red, alpha),
-    // with alpha taken as 255 unless `alpha`; in ascending order of colour,
-    // so that neighbouring shades get neighbouring indices. False, with the
-    // palette left empty, when they have more than 256 colours.
-    bool Collect(const uint8_t* pixels, size_t count, bool alpha);
+    // The palette of `count` opaque pixels of 4 bytes (blue, green, red,
+    // alpha taken as 255), in ascending order of colour, so that neighbouring
+    // shades get neighbouring indices. False, with the palette left empty,
+    // when they have more than 256 colours.
+    bool Collect(const uint8_t* pixels, size_t count);
 
     const std::vector<uint32_t>& colours() const { return colours_; }
-    // The index of a colour of the palette (alpha as Collect took it).
+    // The index of a colour of the palette (its alpha taken as 255).
     uint8_t IndexOf(uint32_t colour) const;
 
    private:
@@ -37,7 +37,6 @@ class Palette {
     std::vector<uint32_t> colours_;
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> used_, index_;
-    uint32_t forcedAlpha_ = 0;
 };
 
 #endif

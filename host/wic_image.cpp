@@ -365,7 +365,7 @@ bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, 
         Failed(frame_->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)), what, error)) {
         return false;
     }
-    if (palette != nullptr && format == ImageFormat::Png && !alpha && !palette->colours().empty()) {
+    if (palette != nullptr && MayWriteIndexed(format, alpha) && !palette->colours().empty()) {
         if (!UsePalette(factory, *palette, what, error)) return false;
         if (palette_ != nullptr) {
             row_.assign(static_cast<size_t>(width), 0);

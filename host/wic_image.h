@@ -93,6 +93,10 @@ class ImageReader {
     Com<IWICFormatConverter> converter_;
 };
 
+// Whether an output of this format, with or without alpha, is written
+// indexed when a palette of its colours is given: an opaque PNG.
+inline bool MayWriteIndexed(ImageFormat format, bool alpha) { return format == ImageFormat::Png && !alpha; }
+
 class ImageWriter {
    public:
     // Creates `path`, which must not exist yet, for an image of this size.
