@@ -45,6 +45,12 @@ std::string ReadWholeFile(const std::string& utf8Path) {
     return bytes;
 }
 
+// `text` with every `from` made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
 bool Exists(const std::string& utf8Path) { return GetFileAttributesW(Wide(utf8Path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The file's size, looked up without opening it (an open file could not be
@@ -715,11 +721,7 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
     // The case's folder (with a final '\') in; the arguments out, after any setup.
     using Arguments = std::function<std::string(const std::string& folder)>;
     auto plain = [](std::string text) {
-        return [text](const std::string& folder) {
-            std::string arguments = text;
-            for (size_t at; (at = arguments.find("{D}")) != std::string::npos;) arguments.replace(at, 3, folder);
-            return arguments;
-        };
+        return [text](const std::string& folder) { return Replaced(text, "{D}", folder); };
     };
     const struct {
         const char* what;
@@ -1165,12 +1167,6 @@ TEST_F(Host, ProgressOnAPipeIsOneLineAFileAndQuietIsNone) {
     ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
     EXPECT_EQ(quiet.out + quiet.err, "");
     EXPECT_TRUE(Exists(work_ + "quiet\\c.png"));
-}
-
-// `text` with every `from` made `to`.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-    return text;
 }
 
 // Files decoded and encoded on many threads while the module runs on one:
