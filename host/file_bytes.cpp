@@ -2,32 +2,40 @@
 
 #include "host/text.h"
 
-std::string FileBytes(const std::wstring& path, LONGLONG limit) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "";
-    LARGE_INTEGER size{};
-    std::string bytes;
-    if (GetFileSizeEx(file, &size)) {
-        bytes.resize(static_cast<size_t>(size.QuadPart < limit ? size.QuadPart : limit));
-        DWORD read = 0;
-        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-        bytes.resize(read);
-    }
-    CloseHandle(file);
-    return bytes;
+ReadableFile::ReadableFile(const std::wstring& path)
+    : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr)) {}
+
+ReadableFile::~ReadableFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
-std::string FileBytesAt(const std::wstring& path, uint64_t offset, uint32_t count) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "";
+uint64_t ReadableFile::Size() const {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(handle_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+std::string ReadableFile::Read(uint64_t offset, DWORD count) const {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
     std::string bytes(count, '\0');
     DWORD read = 0;
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, bytes.data(), count, &read, nullptr)) read = 0;
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !ReadFile(handle_, bytes.data(), count, &read, nullptr)) {
+        read = 0;
+    }
     bytes.resize(read);
-    CloseHandle(file);
     return bytes;
+}
+
+std::string FileBytes(const std::wstring& path, LONGLONG limit) {
+    const ReadableFile file(path);
+    if (!file.Open()) return "";
+    const uint64_t size = file.Size();
+    return file.Read(0, static_cast<DWORD>(size < static_cast<uint64_t>(limit) ? size : static_cast<uint64_t>(limit)));
+}
+
+std::string FileBytesAt(const std::wstring& path, uint64_t offset, uint32_t count) {
+    return ReadableFile(path).Read(offset, count);
 }
 
 bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error) {

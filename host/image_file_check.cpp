@@ -1,50 +1,17 @@
 #include "host/image_file_check.h"
 
-#include <windows.h>
-
 #include <stdint.h>
 
 #include <string>
 
 #include "host/byte_order.h"
+#include "host/file_bytes.h"
 #include "host/tiff_directory.h"
 
 namespace {
 
-class File {
-   public:
-    explicit File(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
-    ~File() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    uint64_t Size() const {
-        LARGE_INTEGER size{};
-        return GetFileSizeEx(handle_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
-    }
-    // `count` bytes at `offset`; fewer at the end of the file.
-    std::string Read(uint64_t offset, DWORD count) const {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(offset);
-        std::string bytes(count, '\0');
-        DWORD read = 0;
-        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !ReadFile(handle_, bytes.data(), count, &read, nullptr)) {
-            read = 0;
-        }
-        bytes.resize(read);
-        return bytes;
-    }
-
-   private:
-    HANDLE handle_;
-};
-
 // PNG: chunk after chunk, each whole, up to IEND.
-std::wstring PngIncomplete(const File& file) {
+std::wstring PngIncomplete(const ReadableFile& file) {
     const uint64_t size = file.Size();
     bool imageData = false;
     for (uint64_t at = 8; at + 12 <= size;) {
@@ -60,7 +27,7 @@ std::wstring PngIncomplete(const File& file) {
 }
 
 // JPEG: the frame header's size, after whatever segments come first.
-uint64_t JpegPixels(const File& file) {
+uint64_t JpegPixels(const ReadableFile& file) {
     const uint64_t size = file.Size();
     for (uint64_t at = 2; at + 4 <= size;) {
         const std::string marker = file.Read(at, 9);
@@ -93,12 +60,12 @@ std::wstring FormatOfSignature(const std::string& head) {
 }  // namespace
 
 std::wstring SniffedFormat(const std::wstring& path) {
-    const File file(path);
+    const ReadableFile file(path);
     return file.Open() ? FormatOfSignature(file.Read(0, 8)) : L"";
 }
 
 std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format) {
-    const File file(path);
+    const ReadableFile file(path);
     if (!file.Open()) return L"";
     const uint64_t size = file.Size();
     if (format == L"PNG") return PngIncomplete(file);
@@ -132,7 +99,7 @@ std::wstring WhyIncomplete(const std::wstring& path, const std::wstring& format)
 }
 
 uint64_t DeclaredPixels(const std::wstring& path) {
-    const File file(path);
+    const ReadableFile file(path);
     if (!file.Open()) return 0;
     const std::string header = file.Read(0, 26);
     const std::wstring format = FormatOfSignature(header);
