@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "host/byte_order.h"
+#include "host/jpeg_segments.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ int QualityOf(const int (&table)[64]) {
 JpegEncoding ReadJpegEncoding(const std::string& bytes) {
     JpegEncoding encoding;
     bool table = false, frame = false;
-    for (size_t at = 2; at + 4 <= bytes.size() && !(table && frame);) {
-        if (ByteAt(bytes, at) != 0xFF) break;
-        const int marker = ByteAt(bytes, at + 1);
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            at += 2;
-            continue;
-        }
-        const size_t length = ReadBigEndian(bytes, at + 2, 2);
-        const size_t body = at + 4, end = at + 2 + length;
-        if (marker == 0xDA || end > bytes.size()) break;  // the scan: no more headers
+    ForEachJpegSegment(bytes, [&](int marker, size_t body, size_t end) {
         if (marker == 0xDB) {
             for (size_t t = body; t < end;) {
                 const int precision = ByteAt(bytes, t) >> 4, id = ByteAt(bytes, t) & 15;
@@ -59,8 +51,8 @@ JpegEncoding ReadJpegEncoding(const std::string& bytes) {
             }
             frame = true;
         }
-        at = end;
-    }
+        return !(table && frame);
+    });
     encoding.read = table && frame;
     return encoding;
 }

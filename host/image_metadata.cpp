@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "host/byte_order.h"
+#include "host/jpeg_segments.h"
 
 namespace {
 
@@ -69,13 +70,8 @@ void ReadPng(const std::string& file, ImageMetadata* metadata) {
 
 void ReadJpeg(const std::string& file, ImageMetadata* metadata) {
     std::string profile;
-    for (size_t at = 2; at + 4 <= file.size();) {
-        if (ByteAt(file, at) != 0xFF) break;
-        const uint32_t marker = ByteAt(file, at + 1);
-        if (marker == 0xDA || marker == 0xD9) break;
-        const size_t length = ReadBigEndian(file, at + 2, 2);
-        if (at + 2 + length > file.size() || length < 2) break;
-        const std::string data = file.substr(at + 4, length - 2);
+    ForEachJpegSegment(file, [&](int marker, size_t body, size_t end) {
+        const std::string data = file.substr(body, end - body);
         if (marker == 0xE1 && data.compare(0, 6, std::string(kExifSignature, 6)) == 0) {
             metadata->exif = data.substr(6);
         } else if (marker == 0xE1) {
@@ -85,8 +81,8 @@ void ReadJpeg(const std::string& file, ImageMetadata* metadata) {
         } else if (marker == 0xFE) {
             metadata->others.push_back(L"comment");
         }
-        at += 2 + length;
-    }
+        return true;
+    });
     metadata->iccProfile = profile;
 }
 
