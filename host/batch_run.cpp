@@ -107,8 +107,7 @@ Batch::Batch(const std::vector<PlannedOutput>& outputs, const BatchOptions& opti
         std::unique_ptr<Job> job(new Job);
         job->outputs = &outputs[first];
         job->count = end - first;
-        const size_t slash = outputs[first].in.find_last_of(L"\\/");
-        job->name = slash == std::wstring::npos ? outputs[first].in : outputs[first].in.substr(slash + 1);
+        job->name = FileNameOf(outputs[first].in);
         job->written.resize(job->count);
         job->applied.resize(job->count, Red);
         job->views.resize(job->count);

@@ -128,7 +128,7 @@ bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settin
         *applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
     }
     std::wstring error;
-    const std::wstring folder = planned.out.substr(0, planned.out.find_last_of(L"\\/") + 1);
+    const std::wstring folder = FolderOf(planned.out);
     if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
         report->Note(error);
         return false;

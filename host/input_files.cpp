@@ -14,17 +14,6 @@ namespace {
 
 bool IsPattern(const std::wstring& name) { return name.find_first_of(L"*?") != std::wstring::npos; }
 
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The folder part of a path, with its separator ("" for a bare name).
-std::wstring FolderOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
-}
-
 std::wstring WithSeparator(const std::wstring& folder) {
     return folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder : folder + L'\\';
 }

@@ -137,7 +137,7 @@ void Fail(const std::wstring& message) { PrintError(L"quarvelton-host: " + messa
 std::wstring HostDirectory() {
     std::wstring path(32768, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
+    return FolderOf(path);
 }
 
 bool ParseMode(const std::wstring& text, ModeChoice* mode) {
@@ -271,8 +271,7 @@ std::wstring OutputPath(const Options& options, const InputFile& input, std::opt
     if (options.outDirectory.empty()) {
         out = options.files[1];
     } else {
-        const size_t slash = in.find_last_of(L"\\/");
-        const std::wstring name = slash == std::wstring::npos ? in : in.substr(slash + 1);
+        const std::wstring name = FileNameOf(in);
         const ImageFormat format = OutputFormatOf(name);
         const size_t dot = ExtensionStart(name);
         const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);

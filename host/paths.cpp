@@ -17,6 +17,21 @@ std::wstring LongPath(const std::wstring& path) {
     return L"\\\\?\\" + full;
 }
 
+std::wstring FileNameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 size_t ExtensionStart(const std::wstring& path) {
     const size_t dot = path.find_last_of(L'.'), slash = path.find_last_of(L"\\/");
     return dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ? std::wstring::npos : dot;
@@ -25,8 +40,7 @@ size_t ExtensionStart(const std::wstring& path) {
 bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
     const std::wstring path = LongPath(directory);
     if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+        if (IsFolder(path)) return true;
         *error = L"cannot use " + directory + L" as a folder: a file has that name";
         return false;
     }
@@ -35,8 +49,7 @@ bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
 }
 
 bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error) {
-    const DWORD attributes = GetFileAttributesW(LongPath(directory).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    if (IsFolder(directory)) return true;
     std::wstring parent = directory;
     while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
     const size_t slash = parent.find_last_of(L"\\/");

@@ -8,6 +8,13 @@
 // with the \\?\ prefix when it is too long for the plain form.
 std::wstring LongPath(const std::wstring& path);
 
+// The path's last name, after its last separator (\ or /).
+std::wstring FileNameOf(const std::wstring& path);
+// The folder part of a path, with its separator ("" for a bare name).
+std::wstring FolderOf(const std::wstring& path);
+// Whether the path names a folder that exists.
+bool IsFolder(const std::wstring& path);
+
 // Where the extension of the path's last name begins (its last dot), or npos
 // when that name has none.
 size_t ExtensionStart(const std::wstring& path);

@@ -32,26 +32,20 @@ std::wstring Capitals(std::wstring text) {
     return text;
 }
 
-std::wstring LastName(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 OutputKey KeyOf(const std::wstring& path) {
     OutputKey key;
     key.exists = IdentityOf(path, &key.file);
     if (key.exists) return key;
-    const std::wstring full = LongPath(path);
-    const size_t slash = full.find_last_of(L"\\/");
-    key.folderKnown = slash != std::wstring::npos && IdentityOf(full.substr(0, slash + 1), &key.folder);
-    key.name = Capitals(key.folderKnown ? full.substr(slash + 1) : full);
+    const std::wstring full = LongPath(path), folder = FolderOf(full);
+    key.folderKnown = !folder.empty() && IdentityOf(folder, &key.folder);
+    key.name = Capitals(key.folderKnown ? FileNameOf(full) : full);
     return key;
 }
 
 }  // namespace
 
 bool IsReservedDeviceName(const std::wstring& path) {
-    std::wstring stem = Capitals(LastName(path));
+    std::wstring stem = Capitals(FileNameOf(path));
     stem = stem.substr(0, stem.find(L'.'));
     while (!stem.empty() && (stem.back() == L' ')) stem.pop_back();
     if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||

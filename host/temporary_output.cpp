@@ -83,7 +83,7 @@ std::wstring TemporaryOutput::Mention(std::wstring text) const { return Mentioni
 bool DiskIsFull(const std::wstring& path) {
     const std::wstring full = LongPath(path);
     ULARGE_INTEGER available{};
-    if (!GetDiskFreeSpaceExW(full.substr(0, full.find_last_of(L"\\/") + 1).c_str(), &available, nullptr, nullptr)) {
+    if (!GetDiskFreeSpaceExW(FolderOf(full).c_str(), &available, nullptr, nullptr)) {
         return false;
     }
     return available.QuadPart < (ULONGLONG{1} << 20);
