@@ -740,10 +740,17 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
          plain("run {D}a\\x.png {D}b\\x.png --out-dir {D}o --mode red"), 1, "would both be", {"o\\x.png"}, {}},
         {"OUT the input through its 8.3 short name", {"long name of the input.png"},
          [](const std::string& folder) {
-             wchar_t shortName[MAX_PATH];
-             GetShortPathNameW(Wide(folder + "long name of the input.png").c_str(), shortName, MAX_PATH);
+             // The folder's short form and the file's own short name: Wine's GetShortPathNameW
+             // fails now and then for a file that FindFirstFileW finds with its short name.
+             WIN32_FIND_DATAW found{};
+             const HANDLE search = FindFirstFileW(Wide(folder + "long name of the input.png").c_str(), &found);
+             if (search != INVALID_HANDLE_VALUE) FindClose(search);
+             EXPECT_NE(found.cAlternateFileName[0], L'\0') << "no short name for the input";
+             wchar_t shortFolder[MAX_PATH] = L"";
+             GetShortPathNameW(Wide(folder).c_str(), shortFolder, MAX_PATH);
+             const std::wstring shortName = std::wstring(shortFolder) + found.cAlternateFileName;
              char utf8[MAX_PATH * 4];
-             WideCharToMultiByte(CP_UTF8, 0, shortName, -1, utf8, sizeof utf8, nullptr, nullptr);
+             WideCharToMultiByte(CP_UTF8, 0, shortName.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
              return "run \"" + folder + "long name of the input.png\" \"" + utf8 + "\" --mode red";
          },
          1, "over the input", {}, {}},
