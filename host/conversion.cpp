@@ -87,7 +87,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         report->Note(L"cannot start the image codecs for " + in);
         return false;
     }
-    if (!reader->Open(factory, LongPath(in), &error)) {
+    const std::wstring path = LongPath(in);
+    if (!reader->Open(factory, path, &error)) {
         report->Note(error);
         return false;
     }
@@ -97,8 +98,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
                      std::to_wstring(maxPixels) + L"; --max-pixels N raises it");
         return false;
     }
-    const std::wstring format = SniffedFormat(LongPath(in));
-    const std::wstring incomplete = format.empty() ? L"" : WhyIncomplete(LongPath(in), format);
+    const std::wstring format = SniffedFormat(path);
+    const std::wstring incomplete = format.empty() ? L"" : WhyIncomplete(path, format);
     if (!incomplete.empty()) {
         report->Note(in + L": a truncated or damaged " + format + L" file: " + incomplete);
         return false;
