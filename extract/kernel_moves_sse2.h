@@ -30,23 +30,26 @@ struct SlotMasks {
     static constexpr ByteMask slot[4] = {PixelBytes(0, 4), PixelBytes(1, 4), PixelBytes(2, 4), PixelBytes(3, 4)};
 };
 
-// Four packed pixels (the low 12 bytes) into four 32-bit slots.
-inline __m128i Spread(__m128i packed) {
-    using M = SlotMasks;
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(packed, Mask(M::packed[0])),
-                                     _mm_slli_si128(_mm_and_si128(packed, Mask(M::packed[1])), 1)),
-                        _mm_or_si128(_mm_slli_si128(_mm_and_si128(packed, Mask(M::packed[2])), 2),
-                                     _mm_slli_si128(_mm_and_si128(packed, Mask(M::packed[3])), 3)));
+// `x` moved `bytes` bytes up the register (`up`) or down.
+template <int bytes, bool up>
+inline __m128i MoveBytes(__m128i x) {
+    return up ? _mm_slli_si128(x, bytes) : _mm_srli_si128(x, bytes);
 }
 
-// The inverse: four slots into four packed pixels in the low 12 bytes, the rest 0.
-inline __m128i Compact(__m128i slots) {
-    using M = SlotMasks;
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(slots, Mask(M::slot[0])),
-                                     _mm_srli_si128(_mm_and_si128(slots, Mask(M::slot[1])), 1)),
-                        _mm_or_si128(_mm_srli_si128(_mm_and_si128(slots, Mask(M::slot[2])), 2),
-                                     _mm_srli_si128(_mm_and_si128(slots, Mask(M::slot[3])), 3)));
+// Pixel k of `v`, under masks[k], moved k bytes up or down: between the
+// 3-byte and the 4-byte spacing.
+template <bool up>
+inline __m128i Respace(__m128i v, const ByteMask (&masks)[4]) {
+    const auto group = [&](int k) { return _mm_and_si128(v, Mask(masks[k])); };
+    return _mm_or_si128(_mm_or_si128(group(0), MoveBytes<1, up>(group(1))),
+                        _mm_or_si128(MoveBytes<2, up>(group(2)), MoveBytes<3, up>(group(3))));
 }
+
+// Four packed pixels (the low 12 bytes) into four 32-bit slots.
+inline __m128i Spread(__m128i packed) { return Respace<true>(packed, SlotMasks::packed); }
+
+// The inverse: four slots into four packed pixels in the low 12 bytes, the rest 0.
+inline __m128i Compact(__m128i slots) { return Respace<false>(slots, SlotMasks::slot); }
 
 template <int channel>
 inline __m128i Gather(const __m128i in[3]) {
