@@ -6,8 +6,8 @@
 # of it is already there; uses sudo when not run as root.
 set -eu
 
-packages="cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev libstb-dev
-g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip"
+packages="cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev libstb-dev zlib1g-dev
+g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip"
 
 missing=""
 for p in $packages; do

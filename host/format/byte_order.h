@@ -2,8 +2,8 @@
 // itself (PNG and JPEG big-endian, BMP little-endian, TIFF either). Reading
 // past the end gives zero bytes, so a short file reads as nonsense, never
 // out of bounds.
-#ifndef QUARVELTON_HOST_BYTE_ORDER_H
-#define QUARVELTON_HOST_BYTE_ORDER_H
+#ifndef QUARVELTON_HOST_FORMAT_BYTE_ORDER_H
+#define QUARVELTON_HOST_FORMAT_BYTE_ORDER_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -32,6 +32,13 @@ inline uint32_t ReadLittleEndian(const std::string& bytes, size_t at, int size) 
 inline std::string BigEndianBytes(uint32_t value, int size) {
     std::string text;
     for (int i = size - 1; i >= 0; --i) text += static_cast<char>(value >> (8 * i));
+    return text;
+}
+
+// `value` as `size` bytes, least significant first.
+inline std::string LittleEndianBytes(uint32_t value, int size) {
+    std::string text;
+    for (int i = 0; i < size; ++i) text += static_cast<char>(value >> (8 * i));
     return text;
 }
 

@@ -1,0 +1,47 @@
+// What the host learns from an image file's own bytes, before and beside the
+// platform's decoder: whether the file is whole, the size it declares, and
+// the metadata its outputs may carry.
+#ifndef QUARVELTON_HOST_FORMAT_FILE_FACTS_H
+#define QUARVELTON_HOST_FORMAT_FILE_FACTS_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+struct FormatInfo;
+
+// A resolution in dots per inch; 0 where the file declares none (a PNG
+// without pHYs, a JFIF density of aspect ratio only).
+struct Resolution {
+    double x = 0, y = 0;
+    bool Declared() const { return x > 0 && y > 0; }
+};
+
+struct ImageMetadata {
+    std::string icc;                      // the ICC profile's bytes, as a whole
+    std::string iccPngName, iccPngZlib;   // a PNG's iCCP chunk as it was: carried as it is into a PNG
+    std::string exif;                     // the TIFF-structured EXIF block, without JPEG's "Exif\0\0"
+    uint16_t orientation = 0;             // a TIFF's own Orientation tag (1-8); 0 when none
+    Resolution resolution;
+    std::vector<std::wstring> others;     // what else it holds that no output carries (gAMA, XMP, ...)
+    std::vector<std::wstring> unreadable; // metadata found but not readable, each with why
+};
+
+// How far a walk goes: the header's size only (cheap, for the memory
+// budget), or the whole file's structure and its metadata.
+enum class WalkDepth { Size, Whole };
+
+struct FileFacts {
+    const FormatInfo* format = nullptr;  // by its signature; null for none the host knows
+    std::wstring damage;                 // empty when whole as far as the structure shows; else why not
+    uint32_t width = 0, height = 0;      // declared: a GIF's logical screen, a TIFF's first page
+    uint32_t frames = 1;                 // GIF frames, TIFF pages
+    uint32_t compression = 0;            // a TIFF's first page's; 0 when it says none
+    bool bmpHeaderForDecoder = false;    // a BMP whose header the platform refuses: hand it an equivalent one
+    ImageMetadata metadata;
+
+    uint64_t Pixels() const { return uint64_t{width} * height; }
+};
+
+#endif

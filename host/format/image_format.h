@@ -1,0 +1,76 @@
+// The image formats the host knows, in one table: each one's name, the
+// extensions users meet, its signature, whether the host reads and writes
+// it, what its outputs carry, its platform container and encoder options,
+// and the walk of its structure. Everything else asks this table.
+#ifndef QUARVELTON_HOST_FORMAT_IMAGE_FORMAT_H
+#define QUARVELTON_HOST_FORMAT_IMAGE_FORMAT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/format/byte_source.h"
+#include "host/format/file_facts.h"
+
+enum class ImageFormat { Png, Jpeg, Tiff, Bmp, Gif };
+
+// What an output in the format carries, as the host writes it.
+struct FormatHolds {
+    bool alpha, icc, exif, orientation, resolution, palette;
+};
+
+// An option the platform's encoder is asked for, by its property name.
+enum class OptionKind { None, Flag, Byte, Real };
+struct EncoderOption {
+    const wchar_t* name;
+    OptionKind kind;
+    float value;
+};
+
+// The platform's container identifier (a GUID's fields), kept as numbers so
+// that the table needs no platform header.
+struct ContainerId {
+    uint32_t data1;
+    uint16_t data2, data3;
+    uint8_t data4[8];
+};
+
+// A file as the encoder wrote it, with the input's metadata put in at the
+// container's level; what it could not put in is added to `dropped`.
+using AddMetadata = void (*)(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped);
+
+struct FormatInfo {
+    ImageFormat format;
+    const wchar_t* name;                 // "PNG"
+    const wchar_t* extensions[5];        // lower case, the first the one outputs are named with; then null
+    std::string_view signatures[2];      // the file's first bytes (either of them)
+    bool readable, writable;
+    bool severalFrames;                  // an input may hold several frames or pages
+    FormatHolds holds;
+    ContainerId container;
+    EncoderOption options[2];
+    void (*walk)(const ByteSource& file, WalkDepth depth, FileFacts* facts);
+    AddMetadata addMetadata;             // null: the format's outputs take no metadata from the host
+};
+
+extern const FormatInfo kFormats[5];
+
+const FormatInfo& InfoOf(ImageFormat format);
+
+// By the file's first bytes; null when no format's signature is there.
+const FormatInfo* FormatOfSignature(std::string_view head);
+
+// By an extension with its dot (".JPG"), in any case; null for none.
+const FormatInfo* FormatOfExtension(std::wstring_view extension);
+
+// ".png, .jpg, ..." for the formats read (or written).
+std::wstring ExtensionList(bool written);
+// "PNG, JPEG, ..." for the formats read (or written), the last after `lastJoin` (" and ", " or ").
+std::wstring NameList(bool written, const wchar_t* lastJoin);
+
+// What the file's bytes say of it, to `depth`; no format when its signature is none the host knows.
+FileFacts WalkFile(const ByteSource& file, WalkDepth depth);
+
+#endif

@@ -1,0 +1,277 @@
+#include "host/format/jpeg_format.h"
+
+#include <map>
+
+#include "host/format/byte_order.h"
+#include "host/format/icc_profile.h"
+#include "host/format/tiff_format.h"
+
+namespace {
+
+constexpr char kIccSignature[] = "ICC_PROFILE";  // and its terminator: 12 bytes
+constexpr char kExifSignature[] = "Exif\0";      // and a second 0: 6 bytes
+constexpr size_t kIccPartBytes = 65519;          // a segment's 65535 less its length, signature and numbering
+
+// Markers without a length: SOI, RSTn, TEM.
+bool Standalone(int marker) { return marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01; }
+
+// Frame headers: SOF0-SOF15 but DHT (C4), JPG (C8) and DAC (CC).
+bool FrameHeader(int marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
+
+std::wstring SegmentName(int marker) {
+    if (FrameHeader(marker)) return L"frame header";
+    if (marker >= 0xE0 && marker <= 0xEF) return L"APP" + std::to_wstring(marker - 0xE0) + L" segment";
+    if (marker == 0xDA) return L"scan header";
+    return L"marker segment";
+}
+
+// Calls `visit(marker, offset of its data, its data's length)` for each
+// segment with a length, in order, from `at` until a scan's data begins
+// (returns the offset after SOS) or EOI (returns the offset after it).
+// Sets *damage and returns 0 where the structure breaks.
+template <typename Visit>
+uint64_t WalkSegments(ByteCursor& bytes, uint64_t at, Visit visit, std::wstring* damage, bool* ended) {
+    *ended = false;
+    for (;;) {
+        const int first = bytes.At(at), marker = bytes.At(at + 1);
+        if (first < 0 || marker < 0) {
+            *damage = L"it ends before its image data";
+            return 0;
+        }
+        if (first != 0xFF) {
+            *damage = L"a marker is missing where a segment should begin";
+            return 0;
+        }
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (Standalone(marker)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9) {
+            *ended = true;
+            return at + 2;
+        }
+        const int high = bytes.At(at + 2), low = bytes.At(at + 3);
+        if (high < 0 || low < 0) {
+            *damage = L"it ends inside its " + SegmentName(marker);
+            return 0;
+        }
+        const uint32_t length = static_cast<uint32_t>(high << 8 | low);
+        if (length < 2) {
+            *damage = L"its " + SegmentName(marker) + L"'s length is out of range";
+            return 0;
+        }
+        if (at + 2 + length > bytes.size()) {
+            *damage = L"it ends inside its " + SegmentName(marker);
+            return 0;
+        }
+        if (!visit(marker, at + 4, length - 2)) return 0;
+        at += 2 + length;
+        if (marker == 0xDA) return at;
+    }
+}
+
+// After a scan's first byte: the offset of the marker that ends its
+// entropy-coded data (stuffed zeros and restart markers are part of it);
+// the file's size when none does.
+uint64_t EndOfScan(ByteCursor& bytes, uint64_t at) {
+    for (;;) {
+        at = bytes.Find(at, 0xFF);
+        if (at >= bytes.size()) return bytes.size();
+        uint64_t next = at + 1;
+        int marker = bytes.At(next);
+        while (marker == 0xFF) marker = bytes.At(++next);  // fill bytes
+        if (marker < 0) return bytes.size();
+        if (marker != 0x00 && !(marker >= 0xD0 && marker <= 0xD7)) return next - 1;
+        at = next + 1;
+    }
+}
+
+// An ICC profile in its numbered parts: whole only when every part from 1
+// to the count is there once, whatever order the segments came in.
+struct IccParts {
+    std::map<int, std::string> parts;
+    int count = 0;
+    bool inconsistent = false;
+
+    void Add(const std::string& data) {
+        const int number = static_cast<uint8_t>(data[12]), of = static_cast<uint8_t>(data[13]);
+        if (number == 0 || number > of || (count != 0 && of != count) || parts.count(number) != 0) inconsistent = true;
+        count = of;
+        parts[number] = data.substr(14);
+    }
+    void Into(ImageMetadata* metadata) const {
+        if (count == 0) return;
+        if (inconsistent || static_cast<int>(parts.size()) != count) {
+            metadata->unreadable.push_back(L"the ICC profile (its " + std::to_wstring(count) +
+                                           L" parts are not all there)");
+            return;
+        }
+        for (const auto& part : parts) metadata->icc += part.second;
+    }
+};
+
+void ReadJfifDensity(const std::string& data, Resolution* resolution) {
+    // "JFIF\0", version (2), units (0 aspect only, 1 dots an inch, 2 a centimetre), x and y density.
+    if (data.size() < 12 || data.compare(0, 5, "JFIF\0", 5) != 0) return;
+    const int units = static_cast<int>(ByteAt(data, 7));
+    const double scale = units == 1 ? 1 : units == 2 ? 2.54 : 0;
+    const double x = ReadBigEndian(data, 8, 2) * scale, y = ReadBigEndian(data, 10, 2) * scale;
+    if (x > 0 && y > 0) *resolution = {x, y};
+}
+
+std::string Segment(int marker, const std::string& data) {
+    const size_t length = data.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 255)} +
+           data;
+}
+
+// The luminance table the usual quality scale is defined on (ITU T.81,
+// Annex K), in zig-zag order as a DQT segment holds it.
+constexpr int kLuminance[64] = {16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,
+                                26, 24, 22, 22, 24, 49, 35, 37, 29, 40, 58, 51, 61, 60, 57, 51,
+                                56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109, 81, 87,
+                                95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+
+// The quality whose scaled Annex K table is nearest to `table` (averaged scale).
+int QualityOf(const int (&table)[64]) {
+    double scale = 0;
+    for (int i = 0; i < 64; ++i) scale += 100.0 * table[i] / kLuminance[i];
+    scale /= 64;
+    const double quality = scale <= 100 ? (200 - scale) / 2 : 5000 / scale;
+    return quality < 1 ? 1 : quality > 100 ? 100 : static_cast<int>(quality + 0.5);
+}
+
+}  // namespace
+
+void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
+    ByteCursor bytes(file);
+    ImageMetadata& metadata = facts->metadata;
+    IccParts icc;
+    bool frame = false, jfifDensity = false, ended = false;
+    const auto visit = [&](int marker, uint64_t at, uint32_t length) {
+        if (FrameHeader(marker)) {
+            if (length < 6) {
+                facts->damage = L"its frame header is too short";
+                return false;
+            }
+            const std::string header = file.Read(at, 6);
+            facts->height = ReadBigEndian(header, 1, 2);
+            facts->width = ReadBigEndian(header, 3, 2);
+            frame = true;
+            return depth == WalkDepth::Whole;
+        }
+        if (depth == WalkDepth::Size) return marker != 0xDA;  // no frame header before the image data
+        if (marker == 0xDA && !frame) {
+            facts->damage = L"its image data comes before its frame header";
+            return false;
+        }
+        if (marker == 0xE0 && !jfifDensity) {
+            const std::string data = file.Read(at, length);
+            ReadJfifDensity(data, &metadata.resolution);
+            jfifDensity = metadata.resolution.Declared();
+        } else if (marker == 0xE1) {
+            const std::string head = file.Read(at, 6);
+            if (head == std::string(kExifSignature, 6) && metadata.exif.empty()) {
+                metadata.exif = file.Read(at + 6, length - 6);
+            } else if (head != std::string(kExifSignature, 6)) {
+                metadata.others.push_back(L"XMP");
+            }
+        } else if (marker == 0xE2 && length > 14 && file.Read(at, 12) == std::string(kIccSignature, 12)) {
+            icc.Add(file.Read(at, length));
+        } else if (marker == 0xFE) {
+            metadata.others.push_back(L"comment");
+        }
+        return true;
+    };
+    uint64_t at = 2;
+    for (;;) {
+        at = WalkSegments(bytes, at, visit, &facts->damage, &ended);
+        if (at == 0) {
+            if (!frame && facts->damage.empty() && depth == WalkDepth::Whole) facts->damage = L"it has no frame header";
+            break;
+        }
+        if (ended) {
+            if (!frame) facts->damage = L"it ends before its image data";
+            break;
+        }
+        at = EndOfScan(bytes, at);  // and on past the next tables, scans of a progressive file, or EOI
+        if (at >= bytes.size()) {
+            facts->damage = L"it ends inside its image data";
+            break;
+        }
+    }
+    if (depth == WalkDepth::Size) {
+        facts->damage.clear();  // told only by the whole walk
+        return;
+    }
+    icc.Into(&metadata);
+    if (!jfifDensity && !metadata.exif.empty()) metadata.resolution = ExifResolution(metadata.exif);
+}
+
+void AddJpegMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped) {
+    if (file->size() < 4 || ByteAt(*file, 0) != 0xFF || ByteAt(*file, 1) != 0xD8) return;
+    std::string segments;
+    if (!metadata.exif.empty() && metadata.exif.size() + 8 <= 65535) {
+        segments += Segment(0xE1, std::string(kExifSignature, 6) + metadata.exif);
+    } else if (!metadata.exif.empty()) {
+        dropped->push_back(L"EXIF (too large for a JPEG segment)");
+    }
+    const std::string& profile = metadata.icc;
+    const size_t parts = (profile.size() + kIccPartBytes - 1) / kIccPartBytes;
+    if (parts > 255) {
+        dropped->push_back(L"the ICC profile (too large for a JPEG)");
+    } else {
+        for (size_t i = 0; i < parts; ++i) {
+            segments += Segment(0xE2, std::string(kIccSignature, 12) + static_cast<char>(i + 1) +
+                                          static_cast<char>(parts) + profile.substr(i * kIccPartBytes, kIccPartBytes));
+        }
+    }
+    size_t at = 2;  // after SOI, and after the JFIF segment that must come first
+    if (file->size() > 6 && ByteAt(*file, 2) == 0xFF && ByteAt(*file, 3) == 0xE0) {
+        at = 4 + ReadBigEndian(*file, 4, 2);
+        if (at > file->size()) return;
+    }
+    file->insert(at, segments);
+}
+
+JpegEncoding ReadJpegEncoding(const ByteSource& file) {
+    ByteCursor bytes(file);
+    JpegEncoding encoding;
+    bool table = false, frame = false, ended = false;
+    std::wstring damage;
+    WalkSegments(
+        bytes, 2,
+        [&](int marker, uint64_t at, uint32_t length) {
+            const std::string data = file.Read(at, length);
+            if (marker == 0xDB) {
+                for (size_t t = 0; t < data.size();) {
+                    const int precision = ByteAt(data, t) >> 4, id = ByteAt(data, t) & 15;
+                    int values[64];
+                    for (int i = 0; i < 64; ++i) {
+                        values[i] = static_cast<int>(precision ? ReadBigEndian(data, t + 1 + 2 * i, 2) : ByteAt(data, t + 1 + i));
+                    }
+                    if (id == 0) {
+                        encoding.quality = QualityOf(values);
+                        table = true;
+                    }
+                    t += 1 + (precision ? 128 : 64);
+                }
+            } else if (FrameHeader(marker)) {
+                const int components = static_cast<int>(ByteAt(data, 5));
+                encoding.chromaFull = true;
+                const uint32_t luminance = ByteAt(data, 7);  // horizontal << 4 | vertical of the first component
+                for (int c = 1; c < components; ++c) {
+                    if (ByteAt(data, 7 + 3 * c) != luminance) encoding.chromaFull = false;
+                }
+                frame = true;
+            }
+            return !(table && frame);
+        },
+        &damage, &ended);
+    encoding.read = table && frame;
+    return encoding;
+}

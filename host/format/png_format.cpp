@@ -1,0 +1,126 @@
+#include "host/format/png_format.h"
+
+#include "host/format/byte_order.h"
+#include "host/format/icc_profile.h"
+#include "host/format/zlib_stream.h"
+
+namespace {
+
+// The largest chunk the format allows (its length is at most 2^31 - 1).
+constexpr uint64_t kMostChunkBytes = 0x7FFFFFFF;
+// Metadata chunks larger than this are not read.
+constexpr uint32_t kMostMetadataBytes = 16u << 20;
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+    return BigEndianBytes(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndianBytes(Crc32(type + data), 4);
+}
+
+void ReadIccp(const std::string& data, ImageMetadata* metadata) {
+    // name, NUL, compression method 0, zlib stream
+    const size_t zero = data.find('\0');
+    if (zero == std::string::npos || zero + 2 > data.size() || data[zero + 1] != 0) {
+        metadata->unreadable.push_back(L"the ICC profile (its iCCP chunk is damaged)");
+        return;
+    }
+    std::string profile;
+    if (!Inflate(std::string_view(data).substr(zero + 2), kMostIccBytes, &profile)) {
+        metadata->unreadable.push_back(L"the ICC profile (it does not inflate)");
+        return;
+    }
+    metadata->icc = profile;
+    metadata->iccPngName = data.substr(0, zero);
+    metadata->iccPngZlib = data.substr(zero + 2);
+}
+
+void ReadPhys(const std::string& data, Resolution* resolution) {
+    // Pixels a unit on each axis; unit 1 is the metre, 0 only an aspect ratio.
+    if (data.size() != 9 || ByteAt(data, 8) != 1) return;
+    const double x = ReadBigEndian(data, 0, 4) * 0.0254, y = ReadBigEndian(data, 4, 4) * 0.0254;
+    if (x > 0 && y > 0) *resolution = {x, y};
+}
+
+}  // namespace
+
+void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
+    const uint64_t size = file.Size();
+    const std::string header = file.Read(8, 8 + 13);
+    if (header.size() < 21) {
+        facts->damage = L"it ends inside its header";
+        return;
+    }
+    if (header.compare(4, 4, "IHDR") != 0 || ReadBigEndian(header, 0, 4) != 13) {
+        facts->damage = L"it does not begin with its IHDR chunk";
+        return;
+    }
+    facts->width = ReadBigEndian(header, 8, 4);
+    facts->height = ReadBigEndian(header, 12, 4);
+    if (depth == WalkDepth::Size) return;
+    ImageMetadata& metadata = facts->metadata;
+    bool imageData = false;
+    for (uint64_t at = 8;;) {
+        const std::string chunk = file.Read(at, 8);
+        if (chunk.size() < 8) {
+            facts->damage = L"it ends before its IEND chunk";
+            return;
+        }
+        const uint64_t length = ReadBigEndian(chunk, 0, 4);
+        const std::string type = chunk.substr(4, 4);
+        std::wstring name;
+        for (char c : type) name += static_cast<wchar_t>(c >= 0x20 && c < 0x7F ? c : L'?');
+        if (length > kMostChunkBytes) {
+            facts->damage = L"its " + name + L" chunk's length is out of range";
+            return;
+        }
+        const uint64_t next = at + 12 + length;
+        if (next > size) {
+            facts->damage = L"it ends inside its " + name + L" chunk";
+            return;
+        }
+        const auto data = [&] { return file.Read(at + 8, static_cast<uint32_t>(length)); };
+        const bool small = length <= kMostMetadataBytes;
+        if (type == "IDAT") {
+            imageData = true;
+        } else if (type == "IEND") {
+            if (!imageData) facts->damage = L"it holds no image data";
+            return;  // what follows IEND is not the image's
+        } else if (type == "iCCP" && small) {
+            ReadIccp(data(), &metadata);
+        } else if (type == "eXIf" && small) {
+            metadata.exif = data();
+        } else if (type == "pHYs") {
+            ReadPhys(data(), &metadata.resolution);
+        } else if (type == "iCCP" || type == "eXIf") {
+            metadata.unreadable.push_back(L"its " + name + L" chunk (larger than 16 MiB)");
+        } else if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "tEXt" || type == "zTXt" ||
+                   type == "iTXt" || type == "tIME") {
+            metadata.others.push_back(name);
+        }
+        at = next;
+    }
+}
+
+void AddPngMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped) {
+    if (file->size() < 33 || file->compare(0, 8, kPngSignature, 8) != 0) return;
+    std::string chunks;
+    if (!metadata.iccPngZlib.empty()) {
+        chunks += Chunk("iCCP", metadata.iccPngName + std::string(2, '\0') + metadata.iccPngZlib);
+    } else if (!metadata.icc.empty()) {
+        const std::string zlib = Deflate(metadata.icc);
+        if (zlib.empty()) {
+            dropped->push_back(L"the ICC profile (it could not be compressed)");
+        } else {
+            chunks += Chunk("iCCP", std::string("ICC profile") + std::string(2, '\0') + zlib);
+        }
+    }
+    if (!metadata.exif.empty()) chunks += Chunk("eXIf", metadata.exif);
+    file->insert(33, chunks);  // after the signature and IHDR (8 + 25 bytes)
+}

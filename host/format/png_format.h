@@ -1,0 +1,20 @@
+// PNG: the signature, then chunks (length, type, data, CRC) from IHDR to IEND.
+#ifndef QUARVELTON_HOST_FORMAT_PNG_FORMAT_H
+#define QUARVELTON_HOST_FORMAT_PNG_FORMAT_H
+
+#include <string>
+#include <vector>
+
+#include "host/format/byte_source.h"
+#include "host/format/file_facts.h"
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1A\n";
+
+// Every chunk whole up to IEND, with image data; the size from IHDR; the
+// profile (iCCP), EXIF (eXIf) and resolution (pHYs) for the outputs.
+void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts);
+
+// The profile and the EXIF block into `file` after its IHDR.
+void AddPngMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped);
+
+#endif

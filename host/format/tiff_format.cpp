@@ -1,0 +1,319 @@
+#include "host/format/tiff_format.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "host/format/byte_order.h"
+#include "host/format/icc_profile.h"
+
+namespace {
+
+enum Tag : uint16_t {
+    kWidth = 256, kHeight = 257, kCompression = 259, kStripOffsets = 273, kOrientation = 274,
+    kStripByteCounts = 279, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296,
+    kTileOffsets = 324, kTileByteCounts = 325, kXmp = 700, kIptc = 33723, kExifDirectory = 34665, kIcc = 34675,
+};
+
+// More pages than this are not counted further.
+constexpr uint32_t kMostPagesCounted = 4096;
+
+struct Entry {
+    uint16_t tag, type;
+    uint32_t count;
+    uint64_t valueAt;  // where its values lie in the file: in the entry, or at its offset
+};
+
+struct Directory {
+    bool little = true;
+    std::map<uint16_t, Entry> entries;
+    uint64_t at = 0;    // where it lies
+    uint32_t count = 0; // its entries as written (a tag written twice counts twice)
+    uint64_t next = 0;  // the next directory's offset; 0 for none
+};
+
+uint32_t TypeBytes(uint16_t type) {
+    switch (type) {
+        case 1: case 2: case 6: case 7: return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
+        case 3: case 8: return 2;                  // SHORT, SSHORT
+        case 4: case 9: case 11: case 13: return 4;  // LONG, SLONG, FLOAT, IFD
+        case 5: case 10: case 12: return 8;        // RATIONAL, SRATIONAL, DOUBLE
+        default: return 0;
+    }
+}
+
+struct Reader {
+    const ByteSource& file;
+    bool little;
+    uint32_t Number(const std::string& bytes, size_t at, int size) const {
+        return little ? ReadLittleEndian(bytes, at, size) : ReadBigEndian(bytes, at, size);
+    }
+};
+
+// The header's byte order and first directory's offset; false when it is not a TIFF header.
+bool ReadHeader(const ByteSource& file, bool* little, uint32_t* first) {
+    const std::string header = file.Read(0, 8);
+    if (header.size() < 8 || (header.compare(0, 2, "II") != 0 && header.compare(0, 2, "MM") != 0)) return false;
+    *little = header[0] == 'I';
+    const Reader reader{file, *little};
+    if (reader.Number(header, 2, 2) != 42) return false;
+    *first = reader.Number(header, 4, 4);
+    return true;
+}
+
+// The directory at `at`; false with *damage when it does not lie whole in the file.
+bool ReadDirectory(const ByteSource& file, bool little, uint64_t at, Directory* directory, std::wstring* damage) {
+    const Reader reader{file, little};
+    const uint64_t size = file.Size();
+    if (at < 8 || at + 2 > size) {
+        *damage = L"a directory lies past its end";
+        return false;
+    }
+    const uint32_t count = reader.Number(file.Read(at, 2), 0, 2);
+    if (at + 2 + uint64_t{12} * count + 4 > size) {
+        *damage = L"it ends inside a directory";
+        return false;
+    }
+    const std::string entries = file.Read(at + 2, 12 * count + 4);
+    directory->little = little;
+    directory->at = at;
+    directory->count = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        Entry entry;
+        entry.tag = static_cast<uint16_t>(reader.Number(entries, 12 * i, 2));
+        entry.type = static_cast<uint16_t>(reader.Number(entries, 12 * i + 2, 2));
+        entry.count = reader.Number(entries, 12 * i + 4, 4);
+        const uint64_t bytes = uint64_t{TypeBytes(entry.type)} * entry.count;
+        entry.valueAt = bytes <= 4 ? at + 2 + 12 * i + 8 : reader.Number(entries, 12 * i + 8, 4);
+        directory->entries.emplace(entry.tag, entry);
+    }
+    directory->next = reader.Number(entries, 12 * count, 4);
+    return true;
+}
+
+// Whether the entry's values lie whole in the file.
+bool Within(const ByteSource& file, const Entry& entry) {
+    return entry.valueAt + uint64_t{TypeBytes(entry.type)} * entry.count <= file.Size();
+}
+
+// The entry's BYTE, SHORT or LONG values, at most `most` of them; none when
+// they do not lie in the file.
+std::vector<uint32_t> Values(const ByteSource& file, const Directory& directory, const Entry& entry, uint32_t most) {
+    std::vector<uint32_t> values;
+    const uint32_t size = TypeBytes(entry.type);
+    if ((entry.type != 1 && entry.type != 3 && entry.type != 4) || !Within(file, entry)) return values;
+    const uint32_t count = std::min(entry.count, most);
+    const std::string bytes = file.Read(entry.valueAt, count * size);
+    const Reader reader{file, directory.little};
+    for (uint32_t i = 0; i < count && (i + 1) * size <= bytes.size(); ++i) {
+        values.push_back(reader.Number(bytes, i * size, static_cast<int>(size)));
+    }
+    return values;
+}
+
+// The first value of the tag, or `absent`.
+uint32_t First(const ByteSource& file, const Directory& directory, uint16_t tag, uint32_t absent) {
+    const auto entry = directory.entries.find(tag);
+    if (entry == directory.entries.end()) return absent;
+    const std::vector<uint32_t> values = Values(file, directory, entry->second, 1);
+    return values.empty() ? absent : values[0];
+}
+
+double Rational(const ByteSource& file, const Directory& directory, uint16_t tag) {
+    const auto entry = directory.entries.find(tag);
+    if (entry == directory.entries.end() || entry->second.type != 5 || !Within(file, entry->second)) return 0;
+    const std::string bytes = file.Read(entry->second.valueAt, 8);
+    const Reader reader{file, directory.little};
+    const uint32_t numerator = reader.Number(bytes, 0, 4), denominator = reader.Number(bytes, 4, 4);
+    return denominator == 0 ? 0 : static_cast<double>(numerator) / denominator;
+}
+
+Resolution ResolutionOf(const ByteSource& file, const Directory& directory) {
+    // ResolutionUnit: 1 none, 2 the inch (the default), 3 the centimetre.
+    const uint32_t unit = First(file, directory, kResolutionUnit, 2);
+    const double scale = unit == 2 ? 1 : unit == 3 ? 2.54 : 0;
+    const double x = Rational(file, directory, kXResolution) * scale, y = Rational(file, directory, kYResolution) * scale;
+    return x > 0 && y > 0 ? Resolution{x, y} : Resolution{};
+}
+
+// Empty when every strip or tile lies in the file; else why not.
+std::wstring ImageDataDamage(const ByteSource& file, const Directory& directory) {
+    const bool tiled = directory.entries.count(kTileOffsets) != 0;
+    const auto offsets = directory.entries.find(tiled ? kTileOffsets : kStripOffsets);
+    const auto counts = directory.entries.find(tiled ? kTileByteCounts : kStripByteCounts);
+    if (offsets == directory.entries.end()) return L"it has no image data";
+    if (!Within(file, offsets->second) || (counts != directory.entries.end() && !Within(file, counts->second))) {
+        return L"a directory entry points past its end";
+    }
+    if (counts == directory.entries.end()) return L"";  // sizes not given: nothing to check
+    // Each array lies in the file, so its length is bounded by the file's.
+    const std::vector<uint32_t> at = Values(file, directory, offsets->second, offsets->second.count);
+    const std::vector<uint32_t> bytes = Values(file, directory, counts->second, counts->second.count);
+    if (at.size() != bytes.size()) return L"its image data's offsets and sizes disagree";
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (uint64_t{at[i]} + bytes[i] > file.Size()) {
+            return std::wstring(L"it ends inside its image data (") + (tiled ? L"tile " : L"strip ") +
+                   std::to_wstring(i + 1) + L" of " + std::to_wstring(at.size()) + L")";
+        }
+    }
+    return L"";
+}
+
+// The pages after the first, counted along the chain of directories (a loop counts once).
+uint32_t PageCount(const ByteSource& file, const Directory& first) {
+    std::set<uint64_t> seen{first.at};
+    uint32_t pages = 1;
+    for (uint64_t at = first.next; at != 0 && pages < kMostPagesCounted && seen.insert(at).second; ++pages) {
+        Directory next;
+        std::wstring damage;
+        if (!ReadDirectory(file, first.little, at, &next, &damage)) break;
+        at = next.next;
+    }
+    return pages;
+}
+
+std::string Raw(const std::string& bytes, size_t at, size_t count) {
+    return at < bytes.size() ? bytes.substr(at, count) : std::string();
+}
+
+// A directory entry's 12 bytes.
+std::string EntryBytes(bool little, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    const auto number = [little](uint32_t v, int size) { return little ? LittleEndianBytes(v, size) : BigEndianBytes(v, size); };
+    std::string value4;
+    if (type == 3 && count == 1) {
+        value4 = number(value, 2) + std::string(2, '\0');  // a SHORT lies in the first two bytes
+    } else {
+        value4 = number(value, 4);
+    }
+    return number(tag, 2) + number(type, 2) + number(count, 4) + value4;
+}
+
+}  // namespace
+
+void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
+    bool little = true;
+    uint32_t first = 0;
+    Directory directory;
+    if (!ReadHeader(file, &little, &first)) {
+        facts->damage = L"its header is damaged";
+        return;
+    }
+    if (!ReadDirectory(file, little, first, &directory, &facts->damage)) return;
+    facts->width = First(file, directory, kWidth, 0);
+    facts->height = First(file, directory, kHeight, 0);
+    if (depth == WalkDepth::Size) return;
+    facts->compression = First(file, directory, kCompression, 1);
+    facts->damage = ImageDataDamage(file, directory);
+    if (!facts->damage.empty()) return;
+    facts->frames = PageCount(file, directory);
+    ImageMetadata& metadata = facts->metadata;
+    const uint32_t orientation = First(file, directory, kOrientation, 0);
+    if (orientation >= 1 && orientation <= 8) metadata.orientation = static_cast<uint16_t>(orientation);
+    metadata.resolution = ResolutionOf(file, directory);
+    const auto icc = directory.entries.find(kIcc);
+    if (icc != directory.entries.end()) {
+        if ((icc->second.type == 7 || icc->second.type == 1) && Within(file, icc->second) && icc->second.count <= kMostIccBytes) {
+            metadata.icc = file.Read(icc->second.valueAt, icc->second.count);
+        } else {
+            metadata.unreadable.push_back(L"the ICC profile (its tag is damaged)");
+        }
+    }
+    if (directory.entries.count(kExifDirectory) != 0) metadata.others.push_back(L"EXIF");
+    if (directory.entries.count(kXmp) != 0) metadata.others.push_back(L"XMP");
+    if (directory.entries.count(kIptc) != 0) metadata.others.push_back(L"IPTC");
+}
+
+void AddTiffMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>*) {
+    const MemoryBytes bytes(*file);
+    bool little = true;
+    uint32_t first = 0;
+    Directory directory;
+    std::wstring damage;
+    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage)) return;
+    // The directory anew at the end of the file, with its entries in tag
+    // order: the old one's entries as they are (their values stay where they
+    // lie), those given here added or replaced.
+    std::map<uint16_t, std::string> entries;
+    if (file->size() + metadata.icc.size() > 0xFFFF0000u) return;  // offsets are 32-bit
+    const std::string old = Raw(*file, static_cast<size_t>(first) + 2, size_t{12} * directory.count);
+    for (size_t i = 0; i < directory.count; ++i) {
+        const std::string entry = Raw(old, 12 * i, 12);
+        entries[static_cast<uint16_t>(little ? ReadLittleEndian(entry, 0, 2) : ReadBigEndian(entry, 0, 2))] = entry;
+    }
+    const auto pad = [file] {
+        if (file->size() % 2 != 0) *file += '\0';  // values and directories begin on a word
+    };
+    if (metadata.orientation != 0) entries[kOrientation] = EntryBytes(little, kOrientation, 3, 1, metadata.orientation);
+    if (!metadata.resolution.Declared()) entries[kResolutionUnit] = EntryBytes(little, kResolutionUnit, 3, 1, 1);
+    if (!metadata.icc.empty()) {
+        pad();
+        entries[kIcc] = EntryBytes(little, kIcc, 7, static_cast<uint32_t>(metadata.icc.size()),
+                                   static_cast<uint32_t>(file->size()));
+        *file += metadata.icc;
+    }
+    pad();
+    const uint32_t at = static_cast<uint32_t>(file->size());
+    std::string list = little ? LittleEndianBytes(static_cast<uint32_t>(entries.size()), 2)
+                              : BigEndianBytes(static_cast<uint32_t>(entries.size()), 2);
+    for (const auto& entry : entries) list += entry.second;
+    list += little ? LittleEndianBytes(static_cast<uint32_t>(directory.next), 4)
+                   : BigEndianBytes(static_cast<uint32_t>(directory.next), 4);
+    *file += list;
+    file->replace(4, 4, little ? LittleEndianBytes(at, 4) : BigEndianBytes(at, 4));
+}
+
+std::wstring TiffCompressionName(uint32_t compression) {
+    static const struct {
+        uint32_t value;
+        const wchar_t* name;
+    } kNames[] = {{1, L"none"}, {2, L"CCITT RLE"}, {3, L"CCITT Group 3"}, {4, L"CCITT Group 4"}, {5, L"LZW"},
+                  {6, L"old-style JPEG"}, {7, L"JPEG"}, {8, L"Deflate"}, {32773, L"PackBits"}, {32946, L"Deflate"},
+                  {34712, L"JPEG 2000"}, {34925, L"LZMA"}, {50000, L"Zstandard"}, {50001, L"WebP"}};
+    for (const auto& entry : kNames) {
+        if (entry.value == compression) return std::wstring(entry.name) + L" (" + std::to_wstring(compression) + L")";
+    }
+    return L"compression " + std::to_wstring(compression);
+}
+
+Resolution ExifResolution(const std::string& exif) {
+    const MemoryBytes bytes(exif);
+    bool little = true;
+    uint32_t first = 0;
+    Directory directory;
+    std::wstring damage;
+    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage)) return {};
+    return ResolutionOf(bytes, directory);
+}
+
+uint16_t ExifOrientation(const std::string& exif) {
+    const MemoryBytes bytes(exif);
+    bool little = true;
+    uint32_t first = 0;
+    Directory directory;
+    std::wstring damage;
+    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage)) return 0;
+    const uint32_t orientation = First(bytes, directory, kOrientation, 0);
+    return orientation >= 1 && orientation <= 8 ? static_cast<uint16_t>(orientation) : 0;
+}
+
+std::string ExifWithOrientation(uint16_t orientation) {
+    return std::string("MM\0*", 4) + BigEndianBytes(8, 4) + BigEndianBytes(1, 2) +
+           EntryBytes(false, kOrientation, 3, 1, orientation) + BigEndianBytes(0, 4);
+}
+
+std::string ExifWithoutThumbnail(const std::string& exif, bool* had) {
+    *had = false;
+    const MemoryBytes bytes(exif);
+    bool little = true;
+    uint32_t first = 0;
+    Directory directory;
+    std::wstring damage;
+    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage) ||
+        directory.next == 0) {
+        return exif;
+    }
+    *had = true;
+    std::string without = exif;
+    without.replace(static_cast<size_t>(first) + 2 + size_t{12} * directory.count, 4, std::string(4, '\0'));
+    return without;
+}

@@ -1,0 +1,393 @@
+// The host's walks of image files, over files made byte by byte: whole files
+// of each format and of each header kind, files cut or lengthened, every
+// length and offset field at its limits (0, the file's end, 2^31, 2^32 - 1),
+// and the metadata each walk reads and each writer puts back. Built natively
+// and into the 32-bit test program, where lengths and offsets wrap sooner.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/format/bmp_format.h"
+#include "host/format/byte_source.h"
+#include "host/format/carried_metadata.h"
+#include "host/format/icc_profile.h"
+#include "host/format/image_format.h"
+#include "host/format/jpeg_format.h"
+#include "host/format/png_format.h"
+#include "host/format/tiff_format.h"
+#include "host/format/zlib_stream.h"
+#include "tests/common/image_bytes.h"
+
+namespace {
+
+using namespace image_bytes;
+
+FileFacts Walk(const std::string& bytes, WalkDepth depth = WalkDepth::Whole) {
+    return WalkFile(MemoryBytes(bytes), depth);
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// `file` with the 4 bytes at `at` replaced by `value` (big- or little-endian).
+std::string Patched(std::string file, size_t at, const std::string& value) { return file.replace(at, value.size(), value); }
+
+struct WalkCase {
+    const char* what;
+    std::string bytes;
+    const char* format;  // "" for none the host knows
+    const char* damage;  // "" for whole; else the start of why not
+    uint32_t width, height;
+};
+
+std::vector<WalkCase> WalkCases() {
+    const std::string png = Png(3, 2), jpeg = Jpeg(5, 4), tiff = Tiff(3, 2), bmp = Bmp(3, 2), gif = Gif(6, 7);
+    const size_t idat = png.size() - 12 - 23;  // IDAT's length field
+    const size_t firstScanByte = jpeg.size() - 11;
+    return {
+        {"PNG", png, "PNG", "", 3, 2},
+        {"PNG with bytes after IEND", png + std::string(5000, 'x'), "PNG", "", 3, 2},
+        {"PNG without IEND", png.substr(0, png.size() - 12), "PNG", "it ends before its IEND chunk", 3, 2},
+        {"PNG cut inside IDAT", png.substr(0, png.size() - 20), "PNG", "it ends inside its IDAT chunk", 3, 2},
+        {"PNG of its signature only", png.substr(0, 8), "PNG", "it ends inside its header", 0, 0},
+        {"PNG without IDAT", Png(3, 2).erase(idat, 23), "PNG", "it holds no image data", 3, 2},
+        {"PNG whose first chunk is not IHDR", Patched(png, 12, "IDAT"), "PNG", "it does not begin with its IHDR", 0, 0},
+        {"PNG chunk length 0 past its data", Patched(png, idat, Big(0, 4)), "PNG", "it ends inside", 3, 2},
+        {"PNG chunk length to the file's end", Patched(png, idat, Big(static_cast<uint32_t>(png.size() - idat - 12), 4)),
+         "PNG", "it ends before its IEND chunk", 3, 2},
+        {"PNG chunk length 2^31 - 1", Patched(png, idat, Big(0x7FFFFFFF, 4)), "PNG", "it ends inside its IDAT", 3, 2},
+        {"PNG chunk length 2^31", Patched(png, idat, Big(0x80000000u, 4)), "PNG", "its IDAT chunk's length is out of range", 3, 2},
+        {"PNG chunk length 2^32 - 12", Patched(png, idat, Big(0xFFFFFFF4u, 4)), "PNG", "its IDAT chunk's length is out", 3, 2},
+        {"PNG chunk length 2^32 - 1", Patched(png, idat, Big(0xFFFFFFFFu, 4)), "PNG", "its IDAT chunk's length is out", 3, 2},
+
+        {"JPEG", jpeg, "JPEG", "", 5, 4},
+        {"JPEG with kilobytes after EOI", jpeg + std::string(4096, '\x5A'), "JPEG", "", 5, 4},
+        {"JPEG with three bytes after EOI", jpeg + "abc", "JPEG", "", 5, 4},
+        {"JPEG with a thumbnail's EOI inside its EXIF", Jpeg(5, 4, {{0xE1, std::string("Exif\0\0", 6) + Bytes({0xFF, 0xD9})}}),
+         "JPEG", "", 5, 4},
+        {"JPEG cut inside its scan", jpeg.substr(0, jpeg.size() - 3), "JPEG", "it ends inside its image data", 5, 4},
+        {"JPEG cut after its scan header", jpeg.substr(0, firstScanByte), "JPEG", "it ends inside its image data", 5, 4},
+        {"JPEG cut inside its frame header", jpeg.substr(0, jpeg.find(Bytes({0xFF, 0xC0})) + 6), "JPEG",
+         "it ends inside its frame header", 0, 0},
+        {"progressive JPEG: tables and a second scan after the first",
+         jpeg.substr(0, jpeg.size() - 2) + JpegSegment(0xC4, std::string(17, '\0')) + JpegSegment(0xDA, Bytes({1, 1, 0, 1, 63, 0})) +
+             Bytes({0x11, 0xFF, 0xD9}),
+         "JPEG", "", 5, 4},
+        {"JPEG segment length 0", Patched(jpeg, 4, Big(0, 2)), "JPEG", "its APP0 segment's length is out of range", 0, 0},
+        {"JPEG segment length 1", Patched(jpeg, 4, Big(1, 2)), "JPEG", "its APP0 segment's length is out of range", 0, 0},
+        {"JPEG segment length 0xFFFF past its end", Patched(jpeg, 4, Big(0xFFFF, 2)), "JPEG", "it ends inside its APP0", 0, 0},
+        {"JPEG with a scan before its frame header", Bytes({0xFF, 0xD8}) + JpegSegment(0xDA, Bytes({1, 1, 0, 0, 63, 0})) + "\x01\xFF\xD9",
+         "JPEG", "its image data comes before its frame header", 0, 0},
+        {"JPEG of SOI and EOI", Bytes({0xFF, 0xD8, 0xFF, 0xD9}), "JPEG", "it ends before its image data", 0, 0},
+        {"JPEG with no marker after a segment", Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2, 0x00, 0x00}), "JPEG", "a marker is missing", 0, 0},
+
+        {"TIFF", tiff, "TIFF", "", 3, 2},
+        {"TIFF whose strip runs past its end", Patched(tiff, 8 + 6 + 2 + 12 * 5 + 8, Little(static_cast<uint32_t>(tiff.size() - 3), 4)), "TIFF",
+         "it ends inside its image data (strip 1 of 1)", 3, 2},
+        {"big-endian TIFF", std::string("MM\0*", 4) + Big(8, 4) + Big(1, 2) + Big(256, 2) + Big(3, 2) + Big(1, 4) + Big(9, 2) +
+                                Big(0, 2) + Big(0, 4),
+         "TIFF", "it has no image data", 9, 0},
+        {"TIFF whose strip lies past its end", Patched(tiff, 8 + 6 + 2 + 12 * 5 + 8, Little(0xFFFFFFFFu, 4)),
+         "TIFF", "it ends inside its image data (strip 1 of 1)", 3, 2},
+        {"TIFF strip size 2^31", Patched(tiff, 8 + 6 + 2 + 12 * 7 + 8, Little(0x80000000u, 4)), "TIFF",
+         "it ends inside its image data", 3, 2},
+        {"TIFF directory at 0", Patched(tiff, 4, Little(0, 4)), "TIFF", "a directory lies past its end", 0, 0},
+        {"TIFF directory at the file's end", Patched(tiff, 4, Little(static_cast<uint32_t>(tiff.size()), 4)), "TIFF",
+         "a directory lies past its end", 0, 0},
+        {"TIFF directory at 2^31", Patched(tiff, 4, Little(0x80000000u, 4)), "TIFF", "a directory lies past its end", 0, 0},
+        {"TIFF directory at 2^32 - 1", Patched(tiff, 4, Little(0xFFFFFFFFu, 4)), "TIFF", "a directory lies past its end", 0, 0},
+        {"TIFF directory of 65535 entries", Patched(tiff, 14, Little(0xFFFF, 2)), "TIFF", "it ends inside a directory", 0, 0},
+        {"TIFF strip offsets of 2^30 values", Patched(tiff, 8 + 6 + 2 + 12 * 5 + 4, Little(0x40000000u, 4)), "TIFF",
+         "a directory entry points past its end", 3, 2},
+        {"TIFF cut inside its directory", tiff.substr(0, tiff.size() - 10), "TIFF", "it ends inside a directory", 0, 0},
+
+        {"BMP, 40-byte header", bmp, "BMP", "", 3, 2},
+        {"BMP, OS/2's 12-byte header", Bmp(3, 2, 12), "BMP", "", 3, 2},
+        {"BMP, 52-byte header", Bmp(3, 2, 52), "BMP", "", 3, 2},
+        {"BMP, 56-byte header", Bmp(3, 2, 56), "BMP", "", 3, 2},
+        {"BMP, 108-byte header", Bmp(3, 2, 108), "BMP", "", 3, 2},
+        {"BMP, 124-byte header", Bmp(3, 2, 124), "BMP", "", 3, 2},
+        {"BMP, top-down", Bmp(3, -2), "BMP", "", 3, 2},
+        {"BMP whose last row's padding is missing", Bmp(1, 3).substr(0, Bmp(1, 3).size() - 1), "BMP", "it ends before its last row", 1, 3},
+        {"BMP, OS/2 header, cut in a row", Bmp(5, 5, 12).substr(0, Bmp(5, 5, 12).size() - 2), "BMP", "it ends before its last row", 5, 5},
+        {"BMP cut inside its header", bmp.substr(0, 30), "BMP", "it ends inside its header", 0, 0},
+        {"BMP pixels at 2^32 - 1", Patched(bmp, 10, Little(0xFFFFFFFFu, 4)), "BMP", "its pixels would begin past its end", 3, 2},
+        {"BMP pixels at the file's end", Patched(bmp, 10, Little(static_cast<uint32_t>(bmp.size()), 4)), "BMP",
+         "it ends before its last row", 3, 2},
+        {"BMP of width -2^31", Patched(bmp, 18, Little(0x80000000u, 4)), "BMP", "it ends before its last row", 0x80000000u, 2},
+        {"BMP of height 2^31 - 1", Patched(bmp, 22, Little(0x7FFFFFFF, 4)), "BMP", "it ends before its last row", 3, 0x7FFFFFFF},
+
+        {"GIF", gif, "GIF", "", 6, 7},
+        {"GIF with bytes after its trailer", gif + std::string(300, '\0'), "GIF", "", 6, 7},
+        {"GIF without its trailer", gif.substr(0, gif.size() - 1), "GIF", "it ends before its trailer", 6, 7},
+        {"GIF cut inside its image", gif.substr(0, gif.size() - 3), "GIF", "it ends inside an image", 6, 7},
+        {"GIF cut inside an extension", gif.substr(0, 19 + 4), "GIF", "it ends inside an extension", 6, 7},
+        {"GIF sub-block longer than the file", Patched(gif, gif.size() - 5, Bytes({255})), "GIF", "it ends inside an image", 6, 7},
+        {"GIF with a block of no kind", Patched(gif, 19, "?"), "GIF", "it holds a block of no known kind", 6, 7},
+        {"GIF of no image", std::string(gif.substr(0, 19)) + ";", "GIF", "it holds no image", 6, 7},
+        {"GIF cut inside its screen", gif.substr(0, 10), "GIF", "it ends inside its header", 0, 0},
+
+        {"no format", "not an image at all", "", "", 0, 0},
+        {"empty", "", "", "", 0, 0},
+    };
+}
+
+TEST(FormatWalk, TellsWholeFilesFromCutAndDamagedOnes) {
+    for (const WalkCase& c : WalkCases()) {
+        const FileFacts facts = Walk(c.bytes);
+        EXPECT_EQ(facts.format == nullptr ? "" : Narrow(facts.format->name), c.format) << c.what;
+        if (*c.damage == '\0') {
+            EXPECT_EQ(Narrow(facts.damage), "") << c.what;
+        } else {
+            EXPECT_EQ(Narrow(facts.damage).rfind(c.damage, 0), 0u) << c.what << ": " << Narrow(facts.damage);
+        }
+        EXPECT_EQ(facts.width, c.width) << c.what;
+        EXPECT_EQ(facts.height, c.height) << c.what;
+        // The size is read from the header alone, and a short walk tells no damage.
+        const FileFacts size = Walk(c.bytes, WalkDepth::Size);
+        if (c.width != 0 && size.damage.empty()) {
+            EXPECT_EQ(size.Pixels(), uint64_t{c.width} * c.height) << c.what;
+        }
+    }
+}
+
+TEST(FormatWalk, CountsFramesAndPages) {
+    EXPECT_EQ(Walk(Gif(4, 4, 3)).frames, 3u);
+    EXPECT_EQ(Walk(Gif(4, 4, 1)).frames, 1u);
+    // Three pages, the last pointing back at the second: counted once each.
+    std::string tiff = Tiff(1, 1);
+    const uint32_t second = static_cast<uint32_t>(tiff.size()), third = second + 18;
+    tiff.replace(tiff.size() - 4, 4, Little(second, 4));
+    tiff += Little(1, 2) + TiffEntry(256, 3, 1, 1) + Little(third, 4);
+    tiff += Little(1, 2) + TiffEntry(256, 3, 1, 1) + Little(second, 4);
+    EXPECT_EQ(Walk(tiff).frames, 3u);
+}
+
+TEST(FormatWalk, BmpHeadersThePlatformRefusesAreMadeTheEquivalentOne) {
+    for (uint32_t header : {12u, 40u, 52u, 56u, 108u, 124u}) {
+        const FileFacts facts = Walk(Bmp(3, 2, header));
+        EXPECT_EQ(facts.bmpHeaderForDecoder, header == 52 || header == 56) << header;
+    }
+    for (uint32_t header : {52u, 56u}) {
+        std::string bmp = Bmp(3, 2, header, 32);
+        bmp.replace(30, 4, Little(header == 56 ? 6 : 3, 4));  // BI_ALPHABITFIELDS, BI_BITFIELDS
+        bmp.replace(54, 12, Little(0xFF0000, 4) + Little(0xFF00, 4) + Little(0xFF, 4));
+        if (header == 56) bmp.replace(66, 4, Little(0xFF000000u, 4));
+        const std::string made = BmpWithDecoderHeader(MemoryBytes(bmp));
+        const FileFacts facts = Walk(made);
+        EXPECT_EQ(Narrow(facts.damage), "") << header;
+        EXPECT_EQ(made.size(), bmp.size() + 108 - header);
+        EXPECT_EQ(made.substr(14, 4), Little(108, 4));
+        EXPECT_EQ(made.substr(30, 4), Little(3, 4)) << "BI_BITFIELDS, which the 108-byte header takes with alpha";
+        EXPECT_EQ(made.substr(54, 16), Little(0xFF0000, 4) + Little(0xFF00, 4) + Little(0xFF, 4) +
+                                           Little(header == 56 ? 0xFF000000u : 0, 4));
+        EXPECT_EQ(made.substr(made.size() - 3 * 2 * 4), bmp.substr(bmp.size() - 3 * 2 * 4)) << "the pixels";
+        EXPECT_EQ(made.substr(10, 4), Little(14 + 108, 4));
+    }
+}
+
+TEST(FormatTable, KnowsEachFormatByEveryExtensionAndSignature) {
+    const struct {
+        const wchar_t* extension;
+        const wchar_t* name;
+    } cases[] = {{L".png", L"PNG"},  {L".PNG", L"PNG"},   {L".jpg", L"JPEG"},  {L".JPEG", L"JPEG"}, {L".jpe", L"JPEG"},
+                 {L".jFiF", L"JPEG"}, {L".tif", L"TIFF"}, {L".Tiff", L"TIFF"}, {L".bmp", L"BMP"},   {L".DIB", L"BMP"},
+                 {L".gif", L"GIF"}};
+    for (const auto& c : cases) {
+        const FormatInfo* info = FormatOfExtension(c.extension);
+        ASSERT_NE(info, nullptr) << Narrow(c.extension);
+        EXPECT_EQ(std::wstring(info->name), c.name);
+    }
+    for (const wchar_t* unknown : {L".txt", L"", L".", L".pn", L".pngx", L".webp"}) {
+        EXPECT_EQ(FormatOfExtension(unknown), nullptr) << Narrow(unknown);
+    }
+    EXPECT_EQ(ExtensionList(true), L".png, .jpg, .jpeg, .jpe, .jfif, .tif, .tiff, .bmp, .dib");
+    EXPECT_EQ(NameList(false, L" and "), L"PNG, JPEG, TIFF, BMP and GIF");
+    EXPECT_EQ(NameList(true, L" and "), L"PNG, JPEG, TIFF and BMP");
+    EXPECT_EQ(FormatOfSignature("GIF87a")->format, ImageFormat::Gif);
+    EXPECT_EQ(FormatOfSignature(std::string("MM\0*", 4))->format, ImageFormat::Tiff);
+    EXPECT_EQ(FormatOfSignature("GIF8"), nullptr);
+    for (const FormatInfo& info : kFormats) {
+        EXPECT_EQ(&InfoOf(info.format), &info);
+        if (info.writable && (info.holds.icc || info.holds.exif)) {
+            EXPECT_NE(info.addMetadata, nullptr) << Narrow(info.name);
+        }
+    }
+}
+
+TEST(FormatMetadata, IsReadFromEachFormat) {
+    const std::string rgb = IccProfile("RGB "), exif = Exif(6);
+    // PNG: the profile deflated in iCCP, EXIF, pHYs in dots a metre.
+    {
+        const FileFacts facts = Walk(Png(2, 2, {{"iCCP", std::string("cam\0\0", 5) + Deflate(rgb)},
+                                                {"eXIf", exif},
+                                                {"pHYs", Big(11811, 4) + Big(3937, 4) + Bytes({1})},
+                                                {"gAMA", Big(45455, 4)}}));
+        EXPECT_EQ(facts.metadata.icc, rgb);
+        EXPECT_EQ(facts.metadata.iccPngName, "cam");
+        EXPECT_EQ(facts.metadata.exif, exif);
+        EXPECT_NEAR(facts.metadata.resolution.x, 300, 0.01);
+        EXPECT_NEAR(facts.metadata.resolution.y, 100, 0.01);
+        EXPECT_EQ(facts.metadata.others, std::vector<std::wstring>{L"gAMA"});
+    }
+    EXPECT_FALSE(Walk(Png(2, 2)).metadata.resolution.Declared()) << "no pHYs: no resolution";
+    EXPECT_FALSE(Walk(Png(2, 2, {{"pHYs", Big(1, 4) + Big(1, 4) + Bytes({0})}})).metadata.resolution.Declared())
+        << "an aspect ratio only";
+    EXPECT_EQ(Narrow(Walk(Png(2, 2, {{"iCCP", std::string("cam\0\0", 5) + "garbage"}})).metadata.unreadable.at(0)),
+              "the ICC profile (it does not inflate)");
+    // JPEG: a profile in three parts, in any order, EXIF, JFIF density.
+    {
+        const std::string big = IccProfile("RGB ", 150000);
+        const auto part = [&](int number) {
+            return std::make_pair(0xE2, std::string("ICC_PROFILE\0", 12) + Bytes({number, 3}) +
+                                            big.substr((number - 1) * 65519, 65519));
+        };
+        const FileFacts facts = Walk(Jpeg(4, 4, {part(2), {0xE1, std::string("Exif\0\0", 6) + exif}, part(3), part(1)},
+                                          Bytes({1, 1, 0x2C, 1, 0x2C})));
+        EXPECT_EQ(facts.metadata.icc, big);
+        EXPECT_EQ(facts.metadata.exif, exif);
+        EXPECT_NEAR(facts.metadata.resolution.x, 300, 0.01);
+        const FileFacts missing = Walk(Jpeg(4, 4, {part(1), part(3)}));
+        EXPECT_EQ(missing.metadata.icc, "");
+        EXPECT_EQ(Narrow(missing.metadata.unreadable.at(0)), "the ICC profile (its 3 parts are not all there)");
+    }
+    EXPECT_NEAR(Walk(Jpeg(4, 4, {}, Bytes({2, 0, 118, 0, 118}))).metadata.resolution.x, 299.72, 0.01) << "dots a centimetre";
+    EXPECT_FALSE(Walk(Jpeg(4, 4, {}, Bytes({0, 0, 1, 0, 1}))).metadata.resolution.Declared()) << "an aspect ratio only";
+    {
+        // No JFIF density: EXIF's XResolution and YResolution (72 an inch).
+        std::string withRes = std::string("II*\0", 4) + Little(8, 4) + Little(2, 2) + TiffEntry(282, 5, 1, 38) +
+                              TiffEntry(283, 5, 1, 38) + Little(0, 4) + Little(72, 4) + Little(1, 4);
+        const FileFacts facts = Walk(Jpeg(4, 4, {{0xE1, std::string("Exif\0\0", 6) + withRes}}, Bytes({0, 0, 1, 0, 1})));
+        EXPECT_NEAR(facts.metadata.resolution.x, 72, 0.01);
+    }
+    // TIFF: the profile's tag, the orientation, the resolution and its unit.
+    {
+        const uint32_t at = TiffExtraAt(3, 2, 5);
+        const FileFacts facts = Walk(Tiff(3, 2,
+                                          {{274, 3, 1, 6}, {282, 5, 1, at}, {283, 5, 1, at}, {296, 3, 1, 3},
+                                           {34675, 7, static_cast<uint32_t>(rgb.size()), at + 8}},
+                                          Little(118, 4) + Little(1, 4) + rgb));
+        EXPECT_EQ(Narrow(facts.damage), "");
+        EXPECT_EQ(facts.metadata.icc, rgb);
+        EXPECT_EQ(facts.metadata.orientation, 6);
+        EXPECT_NEAR(facts.metadata.resolution.x, 299.72, 0.01);
+        EXPECT_EQ(facts.compression, 1u);
+    }
+    EXPECT_EQ(Walk(Tiff(3, 2, {}, "", 7)).compression, 7u);
+    EXPECT_EQ(TiffCompressionName(7), L"JPEG (7)");
+    // BMP: dots a metre; a profile embedded in a 124-byte header.
+    {
+        std::string bmp = Bmp(3, 2, 124);
+        bmp.replace(14 + 56, 4, Little(0x4D424544, 4));  // 'MBED'
+        bmp.replace(14 + 112, 8, Little(static_cast<uint32_t>(bmp.size() - 14), 4) + Little(static_cast<uint32_t>(rgb.size()), 4));
+        bmp += rgb;
+        const FileFacts facts = Walk(bmp);
+        EXPECT_EQ(facts.metadata.icc, rgb);
+        EXPECT_NEAR(facts.metadata.resolution.x, 72.0, 0.01);
+    }
+}
+
+TEST(FormatMetadata, AnOutputCarriesOnlyWhatStillDescribesItsPixels) {
+    ImageMetadata input;
+    const auto carried = [&](ImageFormat format) { return MetadataFor(input, InfoOf(format)); };
+    const auto dropped = [&](ImageFormat format) {
+        std::string names;
+        for (const std::wstring& name : carried(format).dropped) names += (names.empty() ? "" : ", ") + Narrow(name);
+        return names;
+    };
+    input.icc = IccProfile("RGB ");
+    EXPECT_EQ(carried(ImageFormat::Png).metadata.icc, input.icc);
+    EXPECT_EQ(carried(ImageFormat::Jpeg).metadata.icc, input.icc);
+    EXPECT_EQ(carried(ImageFormat::Tiff).metadata.icc, input.icc);
+    EXPECT_EQ(dropped(ImageFormat::Bmp), "the ICC profile");
+    input.icc = IccProfile("CMYK");
+    EXPECT_EQ(carried(ImageFormat::Jpeg).metadata.icc, "");
+    EXPECT_EQ(dropped(ImageFormat::Jpeg), "the ICC profile (a CMYK profile, and the pixels written are RGB)");
+    input.icc = IccProfile("GRAY");
+    EXPECT_EQ(dropped(ImageFormat::Png), "the ICC profile (a grey profile, and the pixels written are RGB)");
+    input.icc = "short";
+    EXPECT_EQ(dropped(ImageFormat::Png), "the ICC profile (not a valid profile)");
+    // A TIFF's own orientation: in an EXIF block of PNG and JPEG, a tag of TIFF, lost in BMP.
+    input = {};
+    input.orientation = 6;
+    EXPECT_EQ(ExifOrientation(carried(ImageFormat::Png).metadata.exif), 6);
+    EXPECT_EQ(ExifOrientation(carried(ImageFormat::Jpeg).metadata.exif), 6);
+    EXPECT_EQ(carried(ImageFormat::Tiff).metadata.orientation, 6);
+    EXPECT_EQ(dropped(ImageFormat::Bmp), "the orientation");
+    // EXIF's orientation into TIFF as its tag; its thumbnail left out everywhere.
+    input = {};
+    input.exif = Exif(3, true);
+    EXPECT_EQ(carried(ImageFormat::Tiff).metadata.orientation, 3);
+    EXPECT_EQ(dropped(ImageFormat::Tiff), "EXIF");
+    EXPECT_EQ(dropped(ImageFormat::Bmp), "EXIF (its orientation too)");
+    const CarriedMetadata png = carried(ImageFormat::Png);
+    EXPECT_EQ(ExifOrientation(png.metadata.exif), 3);
+    bool thumbnail = true;
+    ExifWithoutThumbnail(png.metadata.exif, &thumbnail);
+    EXPECT_FALSE(thumbnail);
+    EXPECT_EQ(dropped(ImageFormat::Png), "the EXIF thumbnail (it shows the unfiltered image)");
+    input.resolution = {300, 300};
+    EXPECT_EQ(carried(ImageFormat::Bmp).metadata.resolution.x, 300);
+}
+
+TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
+    ImageMetadata metadata;
+    metadata.icc = IccProfile("RGB ", 200000);  // four JPEG segments
+    metadata.exif = Exif(6);
+    std::vector<std::wstring> dropped;
+    std::string png = Png(3, 2);
+    AddPngMetadata(&png, metadata, &dropped);
+    FileFacts facts = Walk(png);
+    EXPECT_EQ(Narrow(facts.damage), "");
+    EXPECT_EQ(facts.metadata.icc, metadata.icc);
+    EXPECT_EQ(facts.metadata.exif, metadata.exif);
+    std::string jpeg = Jpeg(3, 2);
+    AddJpegMetadata(&jpeg, metadata, &dropped);
+    facts = Walk(jpeg);
+    EXPECT_EQ(Narrow(facts.damage), "");
+    EXPECT_EQ(facts.metadata.icc, metadata.icc);
+    EXPECT_EQ(facts.metadata.exif, metadata.exif);
+    EXPECT_EQ(jpeg.find(std::string("JFIF")), 6u) << "JFIF's segment stays first";
+    // TIFF: the profile and the orientation in its directory; with no resolution, no unit.
+    metadata.orientation = 8;
+    std::string tiff = Tiff(3, 2, {{282, 5, 1, TiffExtraAt(3, 2, 3)}, {283, 5, 1, TiffExtraAt(3, 2, 3)}, {296, 3, 1, 2}},
+                            Little(96, 4) + Little(1, 4));
+    AddTiffMetadata(&tiff, metadata, &dropped);
+    facts = Walk(tiff);
+    EXPECT_EQ(Narrow(facts.damage), "");
+    EXPECT_EQ(facts.metadata.icc, metadata.icc);
+    EXPECT_EQ(facts.metadata.orientation, 8);
+    EXPECT_FALSE(facts.metadata.resolution.Declared()) << "ResolutionUnit 1";
+    EXPECT_EQ(facts.width, 3u);
+    EXPECT_TRUE(dropped.empty());
+    metadata.icc = std::string(255 * 65519 + 1, 'x');
+    AddJpegMetadata(&jpeg, metadata, &dropped);
+    EXPECT_EQ(dropped, std::vector<std::wstring>{L"the ICC profile (too large for a JPEG)"});
+}
+
+TEST(FormatMetadata, AJpegEncodersQualityAndSamplingAreRead) {
+    // A DQT of the Annex K luminance table as is: quality 50.
+    const std::string annexK = Bytes({16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40, 26, 24, 22, 22, 24, 49,
+                                      35, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56,
+                                      80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99});
+    const std::string file = Bytes({0xFF, 0xD8}) + JpegSegment(0xDB, std::string(1, '\0') + annexK) +
+                             JpegSegment(0xC0, Bytes({8, 0, 2, 0, 2, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1})) +
+                             Bytes({0xFF, 0xD9});
+    const JpegEncoding encoding = ReadJpegEncoding(MemoryBytes(file));
+    EXPECT_TRUE(encoding.read);
+    EXPECT_EQ(encoding.quality, 50);
+    EXPECT_FALSE(encoding.chromaFull) << "4:2:0";
+    EXPECT_FALSE(ReadJpegEncoding(MemoryBytes(Jpeg(2, 2).substr(0, 30))).read);
+}
+
+TEST(FormatMetadata, AProfileThatInflatesPastItsLimitIsRefused) {
+    const std::string zeros(20u << 20, '\0');
+    const std::string stream = Deflate(zeros);
+    std::string out;
+    EXPECT_FALSE(Inflate(stream, kMostIccBytes, &out));
+    EXPECT_TRUE(Inflate(stream, zeros.size(), &out));
+    EXPECT_EQ(out.size(), zeros.size());
+    EXPECT_FALSE(Inflate(stream.substr(0, stream.size() / 2), zeros.size(), &out)) << "a cut stream";
+}
+
+}  // namespace
