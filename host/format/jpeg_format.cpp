@@ -158,9 +158,11 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
                 facts->damage = L"its frame header is too short";
                 return false;
             }
-            const std::string header = file.Read(at, 6);
-            facts->height = ReadBigEndian(header, 1, 2);
-            facts->width = ReadBigEndian(header, 3, 2);
+            if (!frame) {  // a second frame header does not change the image's size
+                const std::string header = file.Read(at, 6);
+                facts->height = ReadBigEndian(header, 1, 2);
+                facts->width = ReadBigEndian(header, 3, 2);
+            }
             frame = true;
             return depth == WalkDepth::Whole;
         }

@@ -238,7 +238,8 @@ void AddTiffMetadata(std::string* file, const ImageMetadata& metadata, std::vect
     const std::string old = Raw(*file, static_cast<size_t>(first) + 2, size_t{12} * directory.count);
     for (size_t i = 0; i < directory.count; ++i) {
         const std::string entry = Raw(old, 12 * i, 12);
-        entries[static_cast<uint16_t>(little ? ReadLittleEndian(entry, 0, 2) : ReadBigEndian(entry, 0, 2))] = entry;
+        // A tag written twice: the first counts, as the walk reads it.
+        entries.emplace(static_cast<uint16_t>(little ? ReadLittleEndian(entry, 0, 2) : ReadBigEndian(entry, 0, 2)), entry);
     }
     const auto pad = [file] {
         if (file->size() % 2 != 0) *file += '\0';  // values and directories begin on a word

@@ -365,6 +365,22 @@ TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
     EXPECT_EQ(dropped, std::vector<std::wstring>{L"the ICC profile (too large for a JPEG)"});
 }
 
+// Found by the fuzzer: a tag written twice and a second frame header.
+TEST(FormatMetadata, ATagWrittenTwiceOrASecondFrameHeaderIsReadAsTheFirst) {
+    std::string tiff = Tiff(3, 2, {{273, 4, 0x40000000u, 8}});  // a second StripOffsets, past the end
+    ASSERT_EQ(Narrow(Walk(tiff).damage), "");
+    ImageMetadata metadata;
+    metadata.orientation = 6;
+    std::vector<std::wstring> dropped;
+    AddTiffMetadata(&tiff, metadata, &dropped);
+    EXPECT_EQ(Narrow(Walk(tiff).damage), "");
+    EXPECT_EQ(Walk(tiff).metadata.orientation, 6);
+    // The first frame header (9 x 9) gives the size, to the whole walk and to the short one.
+    const std::string jpeg = Jpeg(5, 4, {{0xC6, Bytes({8, 0, 9, 0, 9, 1, 1, 0x11, 0})}});
+    EXPECT_EQ(Walk(jpeg).width, 9u);
+    EXPECT_EQ(Walk(jpeg, WalkDepth::Size).width, 9u);
+}
+
 TEST(FormatMetadata, AJpegEncodersQualityAndSamplingAreRead) {
     // A DQT of the Annex K luminance table as is: quality 50.
     const std::string annexK = Bytes({16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40, 26, 24, 22, 22, 24, 49,
