@@ -7,7 +7,6 @@
 #include <string>
 
 #include "host/conversion.h"
-#include "host/image_file_check.h"
 #include "host/interruption.h"
 #include "host/paths.h"
 #include "host/progress_line.h"
@@ -123,7 +122,7 @@ Stage Batch::StageOf(const Job& job) {
 
 void Batch::Decode(Job* job, IWICImagingFactory* factory) {
     const std::wstring& in = job->outputs[0].in;
-    bool ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->opening);
+    bool ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->metadata, &job->opening);
     const uint64_t needed = ok ? Footprint(job->reader.pixels(), job->count) : 0;
     const bool held = ok && needed <= options_.memoryBytes;
     std::wstring error;
@@ -133,7 +132,6 @@ void Batch::Decode(Job* job, IWICImagingFactory* factory) {
             ok = false;
         }
         if (held) job->reader.CloseDecoder();
-        if (ok) job->metadata = ReadInputMetadata(in);
     } catch (const std::bad_alloc&) {
         job->opening.Note(in + L": not enough memory to decode it");
         ok = false;
@@ -165,7 +163,7 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
     try {
         // An opaque PNG of few colours is written indexed.
         Palette palette;
-        const bool indexed = MayWriteIndexed(OutputFormatOf(planned.out), job->reader.alpha) &&
+        const bool indexed = MayWriteIndexed(*FormatOfName(planned.out), job->reader.alpha) &&
                              palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel);
         ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.quiet, fill,
                          indexed ? &palette : nullptr, &job->written[view]);
@@ -186,9 +184,10 @@ void Batch::Admit() {
     while (nextAdmit_ < jobs_.size() && !Interrupted()) {
         Job* job = jobs_[nextAdmit_].get();
         for (size_t i = 0; i < job->count; ++i) {
-            if (OutputFormatOf(job->outputs[i].out) != ImageFormat::Unknown) continue;
-            job->opening.Note(L"unknown output format for " + job->outputs[i].out +
-                              L" (use .png, .bmp, .tif, .tiff, .jpg or .jpeg)");
+            const FormatInfo* format = FormatOfName(job->outputs[i].out);
+            if (format != nullptr && format->writable) continue;
+            job->opening.Note(L"unknown output format for " + job->outputs[i].out + L" (use " + ExtensionList(true) +
+                              L")");
             Lock lock(&lock_);
             job->failures = static_cast<int>(job->count);
             job->stage = Stage::Done;
@@ -198,7 +197,7 @@ void Batch::Admit() {
             ++nextAdmit_;
             continue;
         }
-        const uint64_t declared = DeclaredPixels(LongPath(job->outputs[0].in));
+        const uint64_t declared = DeclaredPixels(job->outputs[0].in);
         // A header that tells nothing: the job counts as large until it is opened.
         const uint64_t bytes = declared > 0 ? Footprint(declared, job->count) : options_.memoryBytes + 1;
         {

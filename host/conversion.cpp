@@ -2,9 +2,12 @@
 
 #include <vector>
 
-#include "host/encoder_check.h"
 #include "host/file_bytes.h"
-#include "host/image_file_check.h"
+#include "host/format/bmp_format.h"
+#include "host/format/carried_metadata.h"
+#include "host/format/image_format.h"
+#include "host/format/jpeg_format.h"
+#include "host/format/tiff_format.h"
 #include "host/interruption.h"
 #include "host/paths.h"
 #include "host/temporary_output.h"
@@ -13,26 +16,26 @@
 
 namespace {
 
-// Puts the input's profile and EXIF block into a PNG or JPEG output as
-// written; names in *dropped what the output cannot hold.
-bool CarryMetadata(const ImageMetadata& metadata, ImageFormat format, const std::wstring& temporary,
+// Puts the metadata carried into the output's container as the encoder
+// wrote it; adds to *dropped what it could not put in.
+bool CarryMetadata(const ImageMetadata& carried, const FormatInfo& format, const std::wstring& temporary,
                    std::vector<std::wstring>* dropped, std::wstring* error) {
-    if (!metadata.HasIcc() && metadata.exif.empty()) return true;
-    if (format != ImageFormat::Png && format != ImageFormat::Jpeg) {
-        if (metadata.HasIcc()) dropped->push_back(L"the ICC profile");
-        if (!metadata.exif.empty()) dropped->push_back(L"EXIF (its orientation too)");
+    const bool unitToMend = format.resolutionRequired && !carried.resolution.Declared();
+    if (format.addMetadata == nullptr ||
+        (carried.icc.empty() && carried.exif.empty() && carried.orientation == 0 && !unitToMend)) {
         return true;
     }
     std::string bytes = FileBytes(temporary);
-    WriteContainerMetadata(&bytes, metadata, dropped);
-    return RewriteFile(temporary, bytes, error);
+    const std::string written = bytes;
+    format.addMetadata(&bytes, carried, dropped);
+    return bytes == written || RewriteFile(temporary, bytes, error);
 }
 
 // One line when the JPEG encoder did not write what it was asked for, read
 // from the file it wrote: some accept the options and ignore them.
 void NoteIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& out, Report* report) {
     // Its tables and frame header come before the image data.
-    const JpegEncoding written = ReadJpegEncoding(FileBytes(temporary, LONGLONG{1} << 20));
+    const JpegEncoding written = ReadJpegEncoding(ReadableFile(temporary));
     const int asked = static_cast<int>(kJpegQuality * 100 + 0.5f);
     if (!written.read || (written.quality >= asked - 2 && written.chromaFull)) return;
     report->Note(out + L": the platform's JPEG encoder ignored quality " + std::to_wstring(asked) +
@@ -43,8 +46,7 @@ void NoteIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& o
 // One line when the TIFF encoder wrote the file uncompressed, read from the
 // file: some accept the compression option and ignore it.
 void NoteUncompressedTiff(const std::wstring& temporary, const std::wstring& out, Report* report) {
-    const auto read = [&](uint32_t offset, uint32_t count) { return FileBytesAt(temporary, offset, count); };
-    if (TiffCompression(read) != 1) return;
+    if (WalkFile(ReadableFile(temporary), WalkDepth::Whole).compression != 1) return;
     report->Note(out + L": the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed");
 }
 
@@ -54,22 +56,25 @@ bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& plann
                          const ImageMetadata& metadata, const FillRows& fill, const Palette* palette,
                          TemporaryOutput* temporary, std::vector<std::wstring>* dropped, Report* report,
                          std::wstring* error) {
-    const ImageFormat format = OutputFormatOf(planned.out);
+    const FormatInfo& format = *FormatOfName(planned.out);
+    CarriedMetadata carried = MetadataFor(metadata, format);
     ImageWriter writer;
     const auto create = [&](const std::wstring& path, std::wstring* why) {
         return writer.Create(factory, path, format, reader.width, reader.height, reader.alpha, why, palette);
     };
-    if (!temporary->Create(create, error) || !writer.SetResolution(reader.dpiX, reader.dpiY, error)) return false;
+    // A resolution only where the input declares one.
+    const Resolution& resolution = carried.metadata.resolution;
+    if (!temporary->Create(create, error) || !writer.SetResolution(resolution.x, resolution.y, error)) return false;
     if (reader.alpha && !writer.keepsAlpha) {
         report->Note(planned.out + L": this format keeps no transparency; the alpha channel is dropped");
     }
     const bool ok = fill(&writer, error) && writer.Finish(error);
     writer.Close();
     if (!ok) return false;
-    if (format == ImageFormat::Jpeg) NoteIgnoredJpegOptions(temporary->path(), planned.out, report);
-    if (format == ImageFormat::Tiff) NoteUncompressedTiff(temporary->path(), planned.out, report);
-    *dropped = metadata.others;
-    return CarryMetadata(metadata, format, temporary->path(), dropped, error);
+    if (format.format == ImageFormat::Jpeg) NoteIgnoredJpegOptions(temporary->path(), planned.out, report);
+    if (format.format == ImageFormat::Tiff) NoteUncompressedTiff(temporary->path(), planned.out, report);
+    *dropped = carried.dropped;
+    return CarryMetadata(carried.metadata, format, temporary->path(), dropped, error);
 }
 
 }  // namespace
@@ -80,41 +85,71 @@ void NoteFailure(const PlannedOutput& planned, const std::wstring& error, Report
     report->Note(planned.in + L": " + error);
 }
 
+uint64_t DeclaredPixels(const std::wstring& in) {
+    const ReadableFile file(LongPath(in));
+    return file.Open() ? WalkFile(file, WalkDepth::Size).Pixels() : 0;
+}
+
+namespace {
+
+// The limit's line for an image of this size.
+std::wstring OverTheLimit(const std::wstring& in, uint64_t width, uint64_t height, uint64_t maxPixels) {
+    return in + L": the image is " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+           L" pixels, more than the limit of " + std::to_wstring(maxPixels) + L"; --max-pixels N raises it";
+}
+
+}  // namespace
+
 bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
-               Report* report) {
+               ImageMetadata* metadata, Report* report) {
     std::wstring error;
     if (factory == nullptr) {
         report->Note(L"cannot start the image codecs for " + in);
         return false;
     }
     const std::wstring path = LongPath(in);
-    if (!reader->Open(factory, path, &error)) {
+    // Its own bytes first: the platform's decoders take some cut files for
+    // whole ones, and some decode a whole image as they open it.
+    FileFacts facts;
+    std::string forDecoder;
+    {
+        const ReadableFile file(path);
+        if (file.Open()) facts = WalkFile(file, WalkDepth::Whole);
+        if (facts.bmpHeaderForDecoder && facts.damage.empty()) forDecoder = BmpWithDecoderHeader(file);
+    }
+    const FormatInfo* format = facts.format;
+    if (format != nullptr && !facts.damage.empty()) {
+        report->Note(in + L": a truncated or damaged " + format->name + L" file: " + facts.damage);
+        return false;
+    }
+    if (facts.Pixels() > maxPixels) {
+        report->Note(OverTheLimit(in, facts.width, facts.height, maxPixels));
+        return false;
+    }
+    if (!reader->Open(factory, path, &error, std::move(forDecoder))) {
+        if (format != nullptr && format->format == ImageFormat::Tiff && facts.compression != 1) {
+            error += L"; its compression is " + TiffCompressionName(facts.compression);
+        }
         report->Note(error);
         return false;
     }
     if (reader->pixels() > maxPixels) {
-        report->Note(in + L": the image is " + std::to_wstring(reader->width) + L" x " +
-                     std::to_wstring(reader->height) + L" pixels, more than the limit of " +
-                     std::to_wstring(maxPixels) + L"; --max-pixels N raises it");
+        report->Note(OverTheLimit(in, static_cast<uint32_t>(reader->width), static_cast<uint32_t>(reader->height),
+                                  maxPixels));
         return false;
     }
-    const std::wstring format = SniffedFormat(path);
-    const std::wstring incomplete = format.empty() ? L"" : WhyIncomplete(path, format);
-    if (!incomplete.empty()) {
-        report->Note(in + L": a truncated or damaged " + format + L" file: " + incomplete);
-        return false;
+    if (format != nullptr) {
+        const bool compressed = format->format == ImageFormat::Tiff && facts.compression != 1;
+        reader->undecodable = L"its " + (compressed ? TiffCompressionName(facts.compression) + L"-compressed " : L"") +
+                              format->name + L" image data";
     }
-    if (reader->frames > 1) {
-        report->Note(in + L": only the first of its " + std::to_wstring(reader->frames) +
-                     L" frames or pages is converted");
+    const uint32_t frames = format != nullptr ? facts.frames : reader->frames;
+    if (frames > 1) {
+        report->Note(in + L": only the first of its " + std::to_wstring(frames) + L" frames or pages is converted");
     }
     if (reader->deep) report->Note(in + L" has more than 8 bits a channel; the filter works on 8");
+    *metadata = facts.metadata;
     return true;
-}
-
-ImageMetadata ReadInputMetadata(const std::wstring& in) {
-    // Profiles and EXIF blocks lie before the image data: the file's first megabytes hold them.
-    return ReadContainerMetadata(FileBytes(LongPath(in), LONGLONG{16} << 20));
 }
 
 bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode* applied,

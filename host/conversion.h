@@ -9,21 +9,25 @@
 #include <string>
 
 #include "extract/extract_mode.h"
-#include "host/image_metadata.h"
+#include "host/format/file_facts.h"
 #include "host/report.h"
 #include "host/run_plan.h"
 #include "host/settings_directory.h"
 #include "host/wic_image.h"
 #include "plugin/quarvelton.h"
 
-// Opens IN and checks it before any row is decoded: its size against
-// `maxPixels`, its structure, and the notes its frames and depth call for.
-// False, with the failure noted, when it cannot be converted.
-bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
-               Report* report);
+// The pixels IN's header declares, read from its own bytes without
+// decoding; 0 when it cannot tell. For what a run sets aside before it
+// starts the decoder.
+uint64_t DeclaredPixels(const std::wstring& in);
 
-// The ICC profile, EXIF block and other metadata of IN, for its outputs.
-ImageMetadata ReadInputMetadata(const std::wstring& in);
+// Opens IN and checks it before any row is decoded: its structure and its
+// declared size against `maxPixels` by its own bytes, before the platform's
+// decoder is given it; then the notes its frames and depth call for. Its
+// metadata, for the outputs, into *metadata. False, with the failure noted,
+// when it cannot be converted.
+bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
+               ImageMetadata* metadata, Report* report);
 
 // The mode the module applies to `planned`: its own, written to the settings
 // file first, or the saved one; and the folder OUT goes in, made. False,
@@ -36,8 +40,8 @@ bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settin
 using FillRows = std::function<bool(ImageWriter* writer, std::wstring* error)>;
 
 // Writes `planned.out` through a temporary file beside it that takes OUT's
-// place only when complete: an image of `reader`'s size, alpha and
-// resolution, its rows from `fill`, then the metadata the format holds; a
+// place only when complete: an image of `reader`'s size and alpha, its rows
+// from `fill`, then what of the input's `metadata` the format carries; a
 // PNG indexed with `palette` when there is one. Notes what the format could
 // not keep and, unless `quiet`, the "wrote" line. False, with the failure
 // noted (naming OUT), when it could not be written.

@@ -4,18 +4,18 @@
 
 ReadableFile::ReadableFile(const std::wstring& path)
     : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                          nullptr)) {}
+                          nullptr)) {
+    LARGE_INTEGER size{};
+    if (handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
+}
 
 ReadableFile::~ReadableFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
-uint64_t ReadableFile::Size() const {
-    LARGE_INTEGER size{};
-    return GetFileSizeEx(handle_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
-}
-
-std::string ReadableFile::Read(uint64_t offset, DWORD count) const {
+std::string ReadableFile::Read(uint64_t offset, uint32_t count) const {
+    count = BytesLeft(size_, offset, count);
+    if (count == 0) return "";
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
     std::string bytes(count, '\0');
@@ -31,11 +31,7 @@ std::string FileBytes(const std::wstring& path, LONGLONG limit) {
     const ReadableFile file(path);
     if (!file.Open()) return "";
     const uint64_t size = file.Size();
-    return file.Read(0, static_cast<DWORD>(size < static_cast<uint64_t>(limit) ? size : static_cast<uint64_t>(limit)));
-}
-
-std::string FileBytesAt(const std::wstring& path, uint64_t offset, uint32_t count) {
-    return ReadableFile(path).Read(offset, count);
+    return file.Read(0, static_cast<uint32_t>(size < static_cast<uint64_t>(limit) ? size : static_cast<uint64_t>(limit)));
 }
 
 bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error) {

@@ -8,7 +8,6 @@
 #include "host/file_bytes.h"
 #include "host/paths.h"
 #include "host/text.h"
-#include "host/wic_image.h"
 
 namespace {
 
@@ -19,11 +18,8 @@ std::wstring WithSeparator(const std::wstring& folder) {
 }
 
 bool ReadsAsImage(const std::wstring& name) {
-    const size_t dot = ExtensionStart(name);
-    if (dot == std::wstring::npos) return false;
-    std::wstring extension = name.substr(dot);
-    CharLowerBuffW(extension.data(), static_cast<DWORD>(extension.size()));
-    return OutputFormatOf(name) != ImageFormat::Unknown || extension == L".gif";
+    const FormatInfo* format = FormatOfName(name);
+    return format != nullptr && format->readable;
 }
 
 struct Entry {
@@ -51,15 +47,22 @@ std::vector<Entry> Matches(const std::wstring& pattern) {
 }
 
 // The images of `folder` (with its separator), and with `recursive` those of
-// the folders below it, each with its subfolder under `subfolder`.
-void AddFolder(const std::wstring& folder, const std::wstring& subfolder, bool recursive, std::vector<InputFile>* inputs) {
+// the folders below it, each with its subfolder under `subfolder`; the other
+// files into *skipped.
+void AddFolder(const std::wstring& folder, const std::wstring& subfolder, bool recursive, std::vector<InputFile>* inputs,
+               std::vector<std::wstring>* skipped) {
     const std::vector<Entry> entries = Matches(folder + L"*");
     for (const Entry& entry : entries) {
-        if (!entry.folder && ReadsAsImage(entry.name)) inputs->push_back({folder + entry.name, subfolder});
+        if (entry.folder) continue;
+        if (ReadsAsImage(entry.name)) {
+            inputs->push_back({folder + entry.name, subfolder});
+        } else {
+            skipped->push_back(folder + entry.name);
+        }
     }
     if (!recursive) return;
     for (const Entry& entry : entries) {
-        if (entry.folder) AddFolder(folder + entry.name + L"\\", subfolder + entry.name + L"\\", true, inputs);
+        if (entry.folder) AddFolder(folder + entry.name + L"\\", subfolder + entry.name + L"\\", true, inputs, skipped);
     }
 }
 
@@ -78,7 +81,8 @@ std::vector<std::wstring> ListLines(const std::string& bytes) {
     return lines;
 }
 
-bool AddArgument(const std::wstring& argument, bool recursive, std::vector<InputFile>* inputs, std::wstring* error) {
+bool AddArgument(const std::wstring& argument, bool recursive, std::vector<InputFile>* inputs,
+                 std::vector<std::wstring>* skipped, std::wstring* error) {
     if (IsPattern(argument)) {
         size_t before = inputs->size();
         for (const Entry& entry : Matches(argument)) {
@@ -91,7 +95,7 @@ bool AddArgument(const std::wstring& argument, bool recursive, std::vector<Input
         return true;
     }
     if (IsFolder(argument)) {
-        AddFolder(WithSeparator(argument), L"", recursive, inputs);
+        AddFolder(WithSeparator(argument), L"", recursive, inputs, skipped);
         return true;
     }
     inputs->push_back({argument, L""});
@@ -101,7 +105,7 @@ bool AddArgument(const std::wstring& argument, bool recursive, std::vector<Input
 }  // namespace
 
 bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, std::vector<InputFile>* inputs,
-                  std::wstring* error) {
+                  std::vector<std::wstring>* skipped, std::wstring* error) {
     for (const std::wstring& argument : arguments) {
         if (argument.size() > 1 && argument[0] == L'@') {
             const std::wstring list = argument.substr(1);
@@ -110,11 +114,11 @@ bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, st
                 return false;
             }
             for (const std::wstring& line : ListLines(FileBytes(LongPath(list)))) {
-                if (!AddArgument(line, recursive, inputs, error)) return false;
+                if (!AddArgument(line, recursive, inputs, skipped, error)) return false;
             }
             continue;
         }
-        if (!AddArgument(argument, recursive, inputs, error)) return false;
+        if (!AddArgument(argument, recursive, inputs, skipped, error)) return false;
     }
     return true;
 }

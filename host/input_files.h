@@ -15,10 +15,11 @@ struct InputFile {
     std::wstring subfolder;  // under --out-dir: "" or "a\\b\\", from a folder given with --recursive
 };
 
-// Every input named by `arguments`, in order. False, with one line in
-// *error, for a pattern that matches nothing, a list that cannot be read or
-// a name that is neither a file nor a folder.
+// Every input named by `arguments`, in order; the files of a folder whose
+// extension names no format the host reads into *skipped. False, with one
+// line in *error, for a pattern that matches nothing, a list that cannot be
+// read or a name that is neither a file nor a folder.
 bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, std::vector<InputFile>* inputs,
-                  std::wstring* error);
+                  std::vector<std::wstring>* skipped, std::wstring* error);
 
 #endif

@@ -96,16 +96,20 @@ const wchar_t kHelp[] =
     L"--dir DIR      the settings directory the module keeps its mode in\n"
     L"               (default: quarvelton-settings beside this program).\n"
     L"--module DLL   the filter module (default: quarvelton.dll beside this program).\n"
-    L"\n"
-    L"Reads PNG, BMP, JPEG, TIFF and GIF; writes PNG, BMP, TIFF and JPEG (.png, .bmp,\n"
-    L".tif or .tiff, .jpg or .jpeg; JPEG loses detail: quality 0.95, 4:4:4 chroma, or a\n"
-    L"line when the platform's encoder writes otherwise). Transparency is kept where the\n"
-    L"output format holds it; images with 16 bits a channel are rounded to 8. The\n"
-    L"resolution goes into every output, the ICC profile and EXIF (orientation too)\n"
-    L"into PNG and JPEG; a line names what an output cannot hold. Of several frames or\n"
-    L"pages only the first is converted, and the host says so. OUT is written under a\n"
-    L"temporary name and renamed when complete: a failed or interrupted (Ctrl-C, status\n"
-    L"130) run leaves OUT as it was.\n"
+    L"\n";
+
+// After the formats' names and extensions, which the format table gives.
+const wchar_t kHelpAfterFormats[] =
+    L"JPEG loses detail: quality 95 with 4:4:4 chroma, or a line when the platform's\n"
+    L"encoder writes otherwise. Transparency is kept where the output format holds it;\n"
+    L"images with 16 bits a channel are rounded to 8. A file cut short or damaged in\n"
+    L"its structure is refused before it is decoded. The resolution (where the input\n"
+    L"declares one), an RGB ICC profile and EXIF (orientation too) go into PNG and\n"
+    L"JPEG, the profile and the orientation into TIFF; a profile of another colour\n"
+    L"space is dropped, as the pixels written are RGB, and a line names what an output\n"
+    L"does not carry. Of several frames or pages only the first is converted, and the\n"
+    L"host says so. OUT is written under a temporary name and renamed when complete: a\n"
+    L"failed or interrupted (Ctrl-C, status 130) run leaves OUT as it was.\n"
     L"\n"
     L"Every output is worked out before anything is written. A run writes nothing when an\n"
     L"output would be one of its inputs or two outputs the same file (compared as files:\n"
@@ -272,7 +276,7 @@ std::wstring OutputPath(const Options& options, const InputFile& input, std::opt
         out = options.files[1];
     } else {
         const std::wstring name = FileNameOf(in);
-        const ImageFormat format = OutputFormatOf(name);
+        const FormatInfo* format = FormatOfName(name);
         const size_t dot = ExtensionStart(name);
         const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
         out = options.outDirectory;
@@ -281,7 +285,8 @@ std::wstring OutputPath(const Options& options, const InputFile& input, std::opt
         if (out.back() != L'\\' && out.back() != L'/') out += forward ? L'/' : L'\\';
         std::wstring subfolder = input.subfolder;
         if (forward) std::replace(subfolder.begin(), subfolder.end(), L'\\', L'/');
-        out += subfolder + stem + ExtensionOf(format == ImageFormat::Unknown ? ImageFormat::Png : format);
+        // The input's format where it can be written (under its usual extension), PNG otherwise.
+        out += subfolder + stem + (format != nullptr && format->writable ? format : &InfoOf(ImageFormat::Png))->extensions[0];
     }
     if (!view) return out;
     // Each view of --mode all: NAME.red.EXT and so on (NAME.red when there is no extension).
@@ -317,12 +322,15 @@ int Run(const Options& options) {
     // A batch's inputs as the user named them: patterns, lists and folders
     // expanded; `run IN OUT` takes IN as it is.
     std::vector<InputFile> inputs;
+    std::vector<std::wstring> skipped;
     if (options.outDirectory.empty()) {
         inputs.push_back({options.files[0], L""});
-    } else if (!ExpandInputs(options.files, options.recursive, &inputs, &error)) {
+    } else if (!ExpandInputs(options.files, options.recursive, &inputs, &skipped, &error)) {
         Fail(error);
         return 1;
-    } else if (inputs.empty()) {
+    }
+    for (const std::wstring& name : skipped) Fail(name + L": skipped: not an image format the host reads");
+    if (!options.outDirectory.empty() && inputs.empty()) {
         Fail(L"no images to convert in " + options.files[0]);
         return 1;
     }
@@ -443,7 +451,9 @@ int Main() {
         return 2;
     }
     if (options.help) {
-        PrintOut(std::wstring(kUsage) + kHelp);
+        PrintOut(std::wstring(kUsage) + kHelp + L"Reads " + NameList(false, L" and ") + L"; writes " +
+                 NameList(true, L" and ") + L", by OUT's\nextension: " + ExtensionList(true) + L".\n" +
+                 kHelpAfterFormats);
         return 0;
     }
     if (options.version) {

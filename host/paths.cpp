@@ -37,6 +37,11 @@ size_t ExtensionStart(const std::wstring& path) {
     return dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ? std::wstring::npos : dot;
 }
 
+const FormatInfo* FormatOfName(const std::wstring& path) {
+    const size_t dot = ExtensionStart(path);
+    return dot == std::wstring::npos ? nullptr : FormatOfExtension(std::wstring_view(path).substr(dot));
+}
+
 bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
     const std::wstring path = LongPath(directory);
     if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/format/image_format.h"
+
 // `path` in the form the wide file API takes at any length: absolute, and
 // with the \\?\ prefix when it is too long for the plain form.
 std::wstring LongPath(const std::wstring& path);
@@ -18,6 +20,9 @@ bool IsFolder(const std::wstring& path);
 // Where the extension of the path's last name begins (its last dot), or npos
 // when that name has none.
 size_t ExtensionStart(const std::wstring& path);
+
+// The image format the path's extension names (.png, .JPG, ...); null for none.
+const FormatInfo* FormatOfName(const std::wstring& path);
 
 // Makes the folder (one level) unless it exists. False, with one line in *error, on failure.
 bool EnsureDirectory(const std::wstring& directory, std::wstring* error);

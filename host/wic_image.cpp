@@ -5,19 +5,13 @@
 #include <iterator>
 #include <new>
 
-#include "host/image_file_check.h"
-#include "host/paths.h"
+#include "host/file_bytes.h"
 #include "host/text.h"
 
-namespace {
+// The encoder options the format table asks for, by the platform's values.
+static_assert(WICPngFilterAdaptive == 6 && WICJpegYCrCbSubsampling444 == 3 && WICTiffCompressionZIP == 6);
 
-std::wstring LowerExtension(const std::wstring& path) {
-    const size_t dot = ExtensionStart(path);
-    if (dot == std::wstring::npos) return L"";
-    std::wstring extension = path.substr(dot);
-    for (wchar_t& ch : extension) ch = static_cast<wchar_t>(towlower(ch));
-    return extension;
-}
+namespace {
 
 bool Failed(HRESULT result, const std::wstring& what, std::wstring* error) {
     if (SUCCEEDED(result)) return false;
@@ -30,13 +24,13 @@ bool Failed(HRESULT result, const std::wstring& what, std::wstring* error) {
 // than that something failed.
 bool Unreadable(HRESULT result, const std::wstring& path, std::wstring* error) {
     if (SUCCEEDED(result)) return false;
-    const std::wstring format = SniffedFormat(path);
+    const FormatInfo* format = FormatOfSignature(ReadableFile(path).Read(0, 8));
     wchar_t number[16];
     swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
-    if (!format.empty()) {
-        *error = L"cannot read " + path + L": a damaged or unsupported " + format + L" file (" + number + L")";
+    if (format != nullptr) {
+        *error = L"cannot read " + path + L": a damaged or unsupported " + format->name + L" file (" + number + L")";
     } else if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT) {
-        *error = L"cannot read " + path + L": not a PNG, BMP, JPEG, TIFF or GIF image";
+        *error = L"cannot read " + path + L": not a " + NameList(false, L" or ") + L" image";
     } else {
         *error = L"cannot read " + path + L": " + ResultMessage(result);
     }
@@ -110,70 +104,41 @@ DeepLayout DeepLayoutOf(const WICPixelFormatGUID& format) {
     return {0, 0, 0, 0, -1};
 }
 
-GUID ContainerOf(ImageFormat format) {
-    switch (format) {
-        case ImageFormat::Png: return GUID_ContainerFormatPng;
-        case ImageFormat::Bmp: return GUID_ContainerFormatBmp;
-        case ImageFormat::Tiff: return GUID_ContainerFormatTiff;
-        default: return GUID_ContainerFormatJpeg;
-    }
+GUID ContainerOf(const FormatInfo& format) {
+    const ContainerId& id = format.container;
+    GUID guid{id.data1, id.data2, id.data3, {}};
+    memcpy(guid.Data4, id.data4, sizeof guid.Data4);
+    return guid;
 }
 
-// Encoder options for speed and size: PNG without interlacing and with each
-// row's filter chosen by the encoder (measured over photo-like images: the
-// smallest of the filters, 2 to 5% below none or Paeth, in the same time);
-// JPEG at kJpegQuality with full chroma; TIFF with Deflate, lossless.
-void SetEncoderOptions(ImageFormat format, IPropertyBag2* options) {
+// The format table's encoder options (for speed and size: PNG without
+// interlacing and with each row's filter chosen by the encoder, JPEG at
+// kJpegQuality with full chroma, TIFF with Deflate).
+void SetEncoderOptions(const FormatInfo& format, IPropertyBag2* options) {
     if (options == nullptr) return;
-    struct Option {
-        const wchar_t* name;
-        VARTYPE type;
-        float value;
-    };
-    const Option png[] = {{L"InterlaceOption", VT_BOOL, 0}, {L"FilterOption", VT_UI1, WICPngFilterAdaptive}};
-    const Option jpeg[] = {{L"ImageQuality", VT_R4, kJpegQuality},
-                           {L"JpegYCrCbSubsampling", VT_UI1, WICJpegYCrCbSubsampling444}};
-    const Option tiff[] = {{L"TiffCompressionMethod", VT_UI1, WICTiffCompressionZIP}};
-    const auto write = [options](const Option* list, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            PROPBAG2 name{};
-            name.pstrName = const_cast<LPOLESTR>(list[i].name);
-            VARIANT value;
-            VariantInit(&value);
-            value.vt = list[i].type;
-            if (list[i].type == VT_BOOL) value.boolVal = list[i].value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-            if (list[i].type == VT_UI1) value.bVal = static_cast<BYTE>(list[i].value);
-            if (list[i].type == VT_R4) value.fltVal = list[i].value;
-            options->Write(1, &name, &value);  // an encoder that does not know an option keeps its default
+    for (const EncoderOption& option : format.options) {
+        if (option.kind == OptionKind::None) continue;
+        PROPBAG2 name{};
+        name.pstrName = const_cast<LPOLESTR>(option.name);
+        VARIANT value;
+        VariantInit(&value);
+        if (option.kind == OptionKind::Flag) {
+            value.vt = VT_BOOL;
+            value.boolVal = option.value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        } else if (option.kind == OptionKind::Byte) {
+            value.vt = VT_UI1;
+            value.bVal = static_cast<BYTE>(option.value);
+        } else {
+            value.vt = VT_R4;
+            value.fltVal = option.value;
         }
-    };
-    if (format == ImageFormat::Png) write(png, std::size(png));
-    if (format == ImageFormat::Jpeg) write(jpeg, std::size(jpeg));
-    if (format == ImageFormat::Tiff) write(tiff, std::size(tiff));
+        options->Write(1, &name, &value);  // an encoder that does not know an option keeps its default
+    }
 }
 
 }  // namespace
 
-ImageFormat OutputFormatOf(const std::wstring& path) {
-    const std::wstring extension = LowerExtension(path);
-    if (extension == L".png") return ImageFormat::Png;
-    if (extension == L".bmp") return ImageFormat::Bmp;
-    if (extension == L".tif" || extension == L".tiff") return ImageFormat::Tiff;
-    if (extension == L".jpg" || extension == L".jpeg") return ImageFormat::Jpeg;
-    return ImageFormat::Unknown;
-}
-
-const wchar_t* ExtensionOf(ImageFormat format) {
-    switch (format) {
-        case ImageFormat::Png: return L".png";
-        case ImageFormat::Bmp: return L".bmp";
-        case ImageFormat::Tiff: return L".tif";
-        case ImageFormat::Jpeg: return L".jpg";
-        default: return L"";
-    }
-}
-
-bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error) {
+bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error, std::string bytes) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         *error = L"cannot open " + path + L": " + SystemMessage(GetLastError(), {path});
@@ -183,8 +148,20 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
         *error = L"cannot read " + path + L": it is a folder";
         return false;
     }
-    HRESULT result = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                        WICDecodeMetadataCacheOnDemand, decoder_.out());
+    HRESULT result = S_OK;
+    if (bytes.empty()) {
+        result = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                    decoder_.out());
+    } else {
+        bytes_ = std::move(bytes);
+        result = factory->CreateStream(stream_.out());
+        if (SUCCEEDED(result)) {
+            result = stream_->InitializeFromMemory(reinterpret_cast<BYTE*>(bytes_.data()), static_cast<DWORD>(bytes_.size()));
+        }
+        if (SUCCEEDED(result)) {
+            result = factory->CreateDecoderFromStream(stream_.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder_.out());
+        }
+    }
     if (Unreadable(result, path, error) || Unreadable(decoder_->GetFrame(0, frame_.out()), path, error)) return false;
     UINT w = 0, h = 0;
     WICPixelFormatGUID format;
@@ -200,7 +177,6 @@ bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, st
     height = static_cast<int32_t>(h);
     UINT count = 1;
     if (SUCCEEDED(decoder_->GetFrameCount(&count))) frames = count;
-    if (FAILED(frame_->GetResolution(&dpiX, &dpiY))) dpiX = dpiY = 0;
     alpha = FormatHasAlpha(factory, decoder_.get(), frame_.get(), format, &deep);
     PlaceOnCanvas();
     if (Failed(factory->CreateFormatConverter(converter_.out()), L"cannot read " + path, error)) return false;
@@ -297,8 +273,8 @@ bool ImageReader::ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error) 
     if (deepLayout_.channels > 0) {
         const DeepLayout& layout = deepLayout_;
         const UINT stride = static_cast<UINT>(width) * 2 * layout.channels;
-        if (Failed(frame_->CopyPixels(&row, stride, stride, reinterpret_cast<BYTE*>(wideRow_.data())),
-                   L"cannot decode row " + std::to_wstring(y), error)) {
+        if (Failed(frame_->CopyPixels(&row, stride, stride, reinterpret_cast<BYTE*>(wideRow_.data())), RowFailure(y),
+                   error)) {
             return false;
         }
         for (size_t x = 0; x < static_cast<size_t>(width); ++x, pixels += kRowBytesPerPixel) {
@@ -311,14 +287,20 @@ bool ImageReader::ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error) 
         return true;
     }
     const UINT stride = static_cast<UINT>(width) * kRowBytesPerPixel;
-    return !Failed(converter_->CopyPixels(&row, stride, stride, pixels), L"cannot decode row " + std::to_wstring(y),
-                   error);
+    return !Failed(converter_->CopyPixels(&row, stride, stride, pixels), RowFailure(y), error);
+}
+
+std::wstring ImageReader::RowFailure(int32_t y) const {
+    if (undecodable.empty()) return L"cannot decode row " + std::to_wstring(y);
+    return L"the platform's decoder cannot read " + undecodable + L" (row " + std::to_wstring(y) + L")";
 }
 
 void ImageReader::CloseDecoder() {
     converter_.Reset();
     frame_.Reset();
     decoder_.Reset();
+    stream_.Reset();
+    std::string().swap(bytes_);
 }
 
 void ImageReader::Close() {
@@ -346,7 +328,7 @@ bool ImageWriter::UsePalette(IWICImagingFactory* factory, const Palette& palette
     return true;
 }
 
-bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
+bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, const FormatInfo& format, int32_t width,
                          int32_t height, bool alpha, std::wstring* error, const Palette* palette) {
     width_ = width;
     // Created new: a file of that name that is not ours is never overwritten.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/format/image_format.h"
 #include "host/palette.h"
 
 // Holds one COM reference.
@@ -38,16 +39,6 @@ class Com {
     T* pointer_ = nullptr;
 };
 
-enum class ImageFormat { Png, Bmp, Tiff, Jpeg, Unknown };
-
-// What JPEG outputs are asked for: quality 0.95 with 4:4:4 chroma.
-constexpr float kJpegQuality = 0.95f;
-
-// The output format named by the file's extension (.png, .bmp, .tif/.tiff,
-// .jpg/.jpeg, any case).
-ImageFormat OutputFormatOf(const std::wstring& path);
-const wchar_t* ExtensionOf(ImageFormat format);
-
 // Rows carry 4 bytes a pixel: blue, green, red and alpha (255 where the
 // image has none). Every decoder's pixels convert to that layout.
 constexpr int kRowBytesPerPixel = 4;
@@ -61,7 +52,9 @@ struct DeepLayout {
 
 class ImageReader {
    public:
-    bool Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error);
+    // Opens `path` for decoding; with `bytes`, decodes those instead (the
+    // file with a header the decoder takes), which the reader keeps.
+    bool Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error, std::string bytes = "");
     // Row `y` into `pixels`, kRowBytesPerPixel a pixel.
     bool ReadRow(int32_t y, uint8_t* pixels, std::wstring* error);
     // Decodes every row into memory once, for several passes over one
@@ -76,18 +69,23 @@ class ImageReader {
     int32_t width = 0, height = 0;  // of the image as shown: a GIF's canvas
     bool alpha = false; // the image has transparency
     uint32_t frames = 1;  // frames or pages in the file; the first is read
-    double dpiX = 0, dpiY = 0;  // the resolution it declares; 0 when none
     bool deep = false;  // more than 8 bits a channel, rounded to 8
+    // Said when a row cannot be decoded: what of the file the decoder may not
+    // read ("its JPEG (7) compression"); empty for nothing known.
+    std::wstring undecodable;
 
    private:
     void PlaceOnCanvas();
     bool ReadFrameRow(int32_t y, uint8_t* pixels, std::wstring* error);
+    std::wstring RowFailure(int32_t y) const;
 
     int32_t frameWidth_ = 0, frameLeft_ = 0, frameTop_ = 0;
     int32_t frameHeight_ = 0;  // 0 unless the frame lies on a larger canvas
     DeepLayout deepLayout_{};  // a 16-bit format read as it is (channels 0: through the converter)
     std::vector<uint8_t> held_;  // every row, after Hold
     std::vector<uint16_t> wideRow_;
+    std::string bytes_;  // what is decoded, when not the file
+    Com<IWICStream> stream_;
     Com<IWICBitmapDecoder> decoder_;
     Com<IWICBitmapFrameDecode> frame_;
     Com<IWICFormatConverter> converter_;
@@ -95,14 +93,14 @@ class ImageReader {
 
 // Whether an output of this format, with or without alpha, is written
 // indexed when a palette of its colours is given: an opaque PNG.
-inline bool MayWriteIndexed(ImageFormat format, bool alpha) { return format == ImageFormat::Png && !alpha; }
+inline bool MayWriteIndexed(const FormatInfo& format, bool alpha) { return format.holds.palette && !alpha; }
 
 class ImageWriter {
    public:
     // Creates `path`, which must not exist yet, for an image of this size.
     // With the `palette` of an opaque image's every colour, a PNG is written
     // indexed (where the encoder takes that); the writer keeps a pointer to it.
-    bool Create(IWICImagingFactory* factory, const std::wstring& path, ImageFormat format, int32_t width,
+    bool Create(IWICImagingFactory* factory, const std::wstring& path, const FormatInfo& format, int32_t width,
                 int32_t height, bool alpha, std::wstring* error, const Palette* palette = nullptr);
     // The resolution to declare, in dots per inch (nothing for 0); before the first row.
     bool SetResolution(double dpiX, double dpiY, std::wstring* error);

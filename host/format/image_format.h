@@ -48,6 +48,7 @@ struct FormatInfo {
     std::string_view signatures[2];      // the file's first bytes (either of them)
     bool readable, writable;
     bool severalFrames;                  // an input may hold several frames or pages
+    bool resolutionRequired;             // an output always declares one (TIFF's tags are required)
     FormatHolds holds;
     ContainerId container;
     EncoderOption options[2];

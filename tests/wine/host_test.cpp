@@ -641,21 +641,24 @@ TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
 
     WriteBytes(work_ + "no-end.png", png.substr(0, png.size() - 12));  // all but its IEND chunk
     WriteBytes(work_ + "empty.png", MakePng(0, 0, 8, 2, {}));
-    WriteBytes(work_ + "truncated.gif", "GIF89a\x40\x00\x30\x00\x80\x00\x00");
+    WriteBytes(work_ + "truncated.gif", std::string("GIF89a\x40\x00\x30\x00\x80\x00\x00", 13));
+    // A whole PNG whose header claims 60000 x 60000: refused by its header, before any decoder has it.
+    WriteBytes(work_ + "bomb.png", MakePng(60000, 60000, 8, 2, {"\x01\x02\x03"}));
 
     const struct {
         const char* input;
         const char* message;
     } cases[] = {
-        {"truncated.png", "truncated.png: a damaged or unsupported PNG file"},
+        {"truncated.png", "truncated.png: a truncated or damaged PNG file: it ends inside its IDAT chunk"},
         {"no-end.png", "no-end.png: a truncated or damaged PNG file: it ends before its IEND chunk"},
         {"empty.png", "empty.png: a damaged or unsupported PNG file"},
         {"truncated.bmp", "truncated.bmp: a truncated or damaged BMP file: it ends before its last row"},
-        {"truncated.jpg", "truncated.jpg: a damaged or unsupported JPEG file"},
-        {"truncated.gif", "truncated.gif: a damaged or unsupported GIF file"},
+        {"truncated.jpg", "truncated.jpg: a truncated or damaged JPEG file: it ends inside its image data"},
+        {"truncated.gif", "truncated.gif: a truncated or damaged GIF file: it ends before its trailer"},
         {"corrupted.png", "corrupted.png: "},
-        {"huge.bmp", "huge.bmp: the image is 100000 x 100000 pixels, more than the limit of 268435456"},
-        {"text.png", "not a PNG, BMP, JPEG, TIFF or GIF image"},
+        {"huge.bmp", "huge.bmp: a truncated or damaged BMP file: it ends before its last row"},
+        {"bomb.png", "bomb.png: the image is 60000 x 60000 pixels, more than the limit of 268435456; --max-pixels"},
+        {"text.png", "not a PNG, JPEG, TIFF, BMP or GIF image"},
         {"folder.png", "it is a folder"},
         {"missing.png", "cannot open "},
     };
@@ -1012,12 +1015,28 @@ int TiffRational(const std::string& tiff, int tag) {
     return denominator == 0 ? -1 : static_cast<int>((TiffNumber(tiff, at, 4) + denominator / 2) / denominator);
 }
 
+// An UNDEFINED tag's bytes (a profile); "<none>" when the page has none.
+std::string TiffUndefined(const std::string& tiff, int tag) {
+    const size_t entry = TiffEntry(tiff, tag);
+    if (entry == 0) return "<none>";
+    const uint32_t count = TiffNumber(tiff, entry + 4, 4);
+    return count <= 4 ? tiff.substr(entry + 8, count) : tiff.substr(TiffNumber(tiff, entry + 8, 4), count);
+}
+
+// An ICC profile of `bytes` bytes describing `space` ("RGB ", "CMYK", "GRAY"): the header, then filler.
+std::string IccProfile(const std::string& space, size_t bytes = 600) {
+    std::string profile = BigEndian(static_cast<uint32_t>(bytes), 4) + "test" + BigEndian(0x04300000, 4) + "mntr" + space +
+                          "XYZ " + std::string(12, '\0') + "acsp";
+    profile.resize(128, '\0');
+    for (size_t i = profile.size(); i < bytes; ++i) profile += static_cast<char>(i * 7);
+    return profile;
+}
+
 // An input's ICC profile, resolution and EXIF (orientation 6: a phone held
 // upright) reach each output that can hold them, read back with readers of
 // our own; what an output cannot hold is named in one line.
 TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
-    std::string profile = "\x00\x00\x02\x0C" "profile of the test";
-    for (int i = 0; i < 600; ++i) profile += static_cast<char>(i * 7);
+    std::string profile = IccProfile("RGB ");
     int zlibSize = 0;
     unsigned char* zlib = stbi_zlib_compress(reinterpret_cast<unsigned char*>(profile.data()),
                                              static_cast<int>(profile.size()), &zlibSize, 8);
@@ -1045,14 +1064,19 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
             EXPECT_EQ(JpegSegmentData(bytes, 0xE1, std::string("Exif\0\0", 6)), exif);
             EXPECT_EQ(JpegSegmentData(bytes, 0xE0, std::string("JFIF\0", 5)).substr(2, 5), std::string("\x01\x01\x2C\x01\x2C", 5))
                 << "JFIF density: 300 x 300 dots an inch";
-            EXPECT_NE(run.err.find("gAMA, the ICC profile (compressed in the PNG)"), std::string::npos) << run.err;
+            // The PNG's compressed profile, inflated, in one APP2 segment.
+            EXPECT_EQ(JpegSegmentData(bytes, 0xE2, std::string("ICC_PROFILE\0", 12)), std::string("\x01\x01", 2) + profile);
+            EXPECT_NE(run.err.find("not carried over from " + work_ + "in.png: gAMA\n"), std::string::npos) << run.err;
         } else if (kind == "tif") {
             EXPECT_EQ(TiffRational(bytes, 282), 300) << "XResolution";
             // Asked for Deflate; an encoder that writes it uncompressed is named.
             const int compression = TiffShort(bytes, 259);
             EXPECT_TRUE(compression == 8 || compression == 1) << compression;
             EXPECT_EQ(run.err.find("wrote it uncompressed") != std::string::npos, compression == 1) << run.err;
-            EXPECT_NE(run.err.find("gAMA, the ICC profile, EXIF (its orientation too)"), std::string::npos) << run.err;
+            // The profile and the orientation in its directory; the rest of EXIF is not.
+            EXPECT_EQ(TiffShort(bytes, 274), 6) << "Orientation";
+            EXPECT_EQ(TiffUndefined(bytes, 34675), profile);
+            EXPECT_NE(run.err.find("not carried over from " + work_ + "in.png: gAMA, EXIF\n"), std::string::npos) << run.err;
         } else {
             int32_t perMetre = 0;
             memcpy(&perMetre, &bytes[38], 4);
@@ -1085,6 +1109,216 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
     EXPECT_EQ(std::string(inflated, inflatedSize), profile);
     free(inflated);
     EXPECT_EQ(run.err.find("not carried over"), std::string::npos) << run.err;
+}
+
+// A BMP of the sample's pixels with an information header of `headerBytes`:
+// OS/2's 12 bytes (24-bit rows), or 52 and 56 bytes with their colour masks
+// (32-bit rows, BI_BITFIELDS); bottom row first, rows padded to four bytes.
+std::string MakeBmpWithHeader(int width, int height, const std::vector<uint8_t>& rgb, uint32_t headerBytes) {
+    const int bits = headerBytes == 12 ? 24 : 32;
+    const uint32_t stride = (width * bits + 31) / 32 * 4, pixelsAt = 14 + headerBytes;
+    std::string header = LittleEndian(headerBytes, 4);
+    if (headerBytes == 12) {
+        header += LittleEndian(width, 2) + LittleEndian(height, 2) + LittleEndian(1, 2) + LittleEndian(24, 2);
+    } else {
+        header += LittleEndian(width, 4) + LittleEndian(height, 4) + LittleEndian(1, 2) + LittleEndian(32, 2) +
+                  LittleEndian(3, 4) + LittleEndian(stride * height, 4) + LittleEndian(2835, 4) + LittleEndian(2835, 4) +
+                  LittleEndian(0, 4) + LittleEndian(0, 4) + LittleEndian(0xFF0000, 4) + LittleEndian(0xFF00, 4) +
+                  LittleEndian(0xFF, 4);
+        if (headerBytes == 56) header += LittleEndian(0, 4);  // no alpha
+    }
+    std::string bmp = "BM" + LittleEndian(pixelsAt + stride * height, 4) + LittleEndian(0, 4) + LittleEndian(pixelsAt, 4) + header;
+    for (int y = height - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[3 * (y * width + x)];
+            row += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+            if (bits == 32) row += '\0';
+        }
+        row.resize(stride, '\0');
+        bmp += row;
+    }
+    return bmp;
+}
+
+// An RGB TIFF of one strip, little-endian, with `compression` (tag 259),
+// the profile (tag 34675) and the orientation (tag 274) when given.
+std::string MakeTaggedTiff(int width, int height, const std::string& strip, int compression, const std::string& profile,
+                           int orientation) {
+    struct Entry {
+        int tag, type;
+        uint32_t count;
+        std::string value;  // four bytes, or the bytes that lie after the directory
+    };
+    std::vector<Entry> entries = {{256, 4, 1, LittleEndian(width, 4)},  {257, 4, 1, LittleEndian(height, 4)},
+                                  {258, 3, 3, LittleEndian(8, 2) + LittleEndian(8, 2) + LittleEndian(8, 2)},
+                                  {259, 3, 1, LittleEndian(compression, 4)}, {262, 3, 1, LittleEndian(compression == 7 ? 6 : 2, 4)},
+                                  {273, 4, 1, ""}, {277, 3, 1, LittleEndian(3, 4)}, {278, 4, 1, LittleEndian(height, 4)},
+                                  {279, 4, 1, LittleEndian(static_cast<uint32_t>(strip.size()), 4)}, {284, 3, 1, LittleEndian(1, 4)}};
+    if (orientation != 0) entries.insert(entries.begin() + 6, {274, 3, 1, LittleEndian(orientation, 4)});
+    if (!profile.empty()) entries.push_back({34675, 7, static_cast<uint32_t>(profile.size()), profile});
+    const uint32_t directory = 8, after = directory + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    std::string values, list = LittleEndian(static_cast<uint32_t>(entries.size()), 2);
+    for (const Entry& e : entries) {
+        std::string value = e.value;
+        if (e.tag == 273) value = LittleEndian(after, 4);  // the strip lies first after the directory
+        if (value.size() > 4) {
+            const uint32_t at = after + static_cast<uint32_t>(strip.size() + values.size());
+            values += value;
+            value = LittleEndian(at, 4);
+        }
+        list += LittleEndian(e.tag, 2) + LittleEndian(e.type, 2) + LittleEndian(e.count, 4) + value;
+    }
+    return "II" + LittleEndian(42, 2) + LittleEndian(directory, 4) + list + LittleEndian(0, 4) + strip + values;
+}
+
+// Files as other programs write them: bytes after a JPEG's end or a GIF's
+// trailer, the BMP headers of OS/2 and of the colour masks, a TIFF of a
+// compression the platform may not decode. Each converts, or fails in one
+// line that names the file's format and what is wrong with it; cut files
+// are refused by their structure before any decoder sees them.
+TEST_F(Host, FilesOtherProgramsWriteConvertAndCutOnesAreNamed) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_jpg((work_ + "plain.jpg").c_str(), width, height, 3, sample.data(), 95));
+    const std::string jpeg = ReadWholeFile(work_ + "plain.jpg");
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < sample.size(); ++i) rgb.push_back(sample[i]);
+    std::string strip(rgb.begin(), rgb.end());
+    const std::string tiff = MakeTaggedTiff(width, height, strip, 1, "", 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool exact;           // the pixels are the sample's (a lossless file)
+        const char* failure;  // "" when it converts
+    } cases[] = {
+        {"trailing.jpg", jpeg + std::string(4096, '\x33'), false, ""},
+        {"trailing.gif", MakeGif(4, 2, {{0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}}}) + std::string(100, '\0'), false, ""},
+        {"os2.bmp", MakeBmpWithHeader(width, height, sample, 12), true, ""},
+        {"masks52.bmp", MakeBmpWithHeader(width, height, sample, 52), true, ""},
+        {"masks56.bmp", MakeBmpWithHeader(width, height, sample, 56), true, ""},
+        {"whole.tif", tiff, true, ""},
+        {"cut.tif", tiff.substr(0, tiff.size() - 10), false,
+         "cut.tif: a truncated or damaged TIFF file: it ends inside its image data (strip 1 of 1)"},
+        {"cut.gif", MakeGif(4, 2, {{0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}}}).substr(0, 30), false,
+         "cut.gif: a truncated or damaged GIF file: it ends inside an image"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(work_ + c.name, c.bytes);
+        const HostRun run = RunHost("run " + work_ + c.name + " " + work_ + "out.png --mode red");
+        if (*c.failure != '\0') {
+            EXPECT_EQ(run.exitCode, 1u) << c.name;
+            EXPECT_NE(run.err.find(c.failure), std::string::npos) << c.name << ": " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+            EXPECT_FALSE(Exists(work_ + "out.png")) << c.name;
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> out = Load(work_ + "out.png", &w, &h);
+        EXPECT_FALSE(out.empty()) << c.name;
+        if (c.exact) {
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(out, Expected(sample, Red)) << c.name;
+        }
+        DeleteFileA((work_ + "out.png").c_str());
+    }
+    // JPEG compression inside a TIFF: converted where the platform decodes
+    // it, else named with its compression.
+    WriteBytes(work_ + "jpeg-in.tif", MakeTaggedTiff(width, height, jpeg, 7, "", 0));
+    const HostRun run = RunHost("run " + work_ + "jpeg-in.tif " + work_ + "out.png --mode red");
+    if (run.exitCode != 0) {
+        EXPECT_NE(run.err.find("jpeg-in.tif: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("JPEG (7)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("TIFF"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// An output carries only the metadata that still describes its pixels,
+// which are RGB: a CMYK or grey profile is dropped with a line saying why; a
+// TIFF's profile and orientation reach every output that holds them; a
+// resolution is written only where the input declares one.
+TEST_F(Host, MetadataGoesOnlyWhereItStillDescribesThePixels) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    // A grey PNG with a grey profile; an RGB JPEG with a CMYK one.
+    std::vector<uint8_t> grey(sample.begin(), sample.begin() + width * height);
+    ASSERT_TRUE(stbi_write_png((work_ + "grey.png").c_str(), width, height, 1, grey.data(), width));
+    std::string greyPng = ReadWholeFile(work_ + "grey.png");
+    const std::string greyProfile = IccProfile("GRAY");
+    int zlibSize = 0;
+    unsigned char* zlib = stbi_zlib_compress(reinterpret_cast<unsigned char*>(const_cast<char*>(greyProfile.data())),
+                                             static_cast<int>(greyProfile.size()), &zlibSize, 8);
+    greyPng.insert(33, PngChunk("iCCP", std::string("grey\0\0", 6) + std::string(reinterpret_cast<char*>(zlib), zlibSize)));
+    free(zlib);
+    WriteBytes(work_ + "grey-icc.png", greyPng);
+    ASSERT_TRUE(stbi_write_jpg((work_ + "plain.jpg").c_str(), width, height, 3, sample.data(), 90));
+    std::string cmyk = ReadWholeFile(work_ + "plain.jpg");
+    const std::string cmykProfile = IccProfile("CMYK");
+    const size_t length = cmykProfile.size() + 16;
+    cmyk.insert(2, std::string{'\xFF', '\xE2', static_cast<char>(length >> 8), static_cast<char>(length & 255)} +
+                       std::string("ICC_PROFILE\0\x01\x01", 14) + cmykProfile);
+    WriteBytes(work_ + "cmyk-icc.jpg", cmyk);
+    const struct {
+        const char* in;
+        const char* space;
+    } mismatched[] = {{"grey-icc.png", "a grey profile"}, {"cmyk-icc.jpg", "a CMYK profile"}};
+    for (const auto& c : mismatched) {
+        for (const char* extension : {"png", "jpg"}) {
+            const std::string out = work_ + "out." + extension;
+            const HostRun run = RunHost("run " + work_ + c.in + " " + out + " --mode magenta");
+            ASSERT_EQ(run.exitCode, 0u) << run.err;
+            const std::string bytes = ReadWholeFile(out);
+            EXPECT_EQ(std::string(extension) == "png" ? ChunkData(bytes, "iCCP")
+                                                      : JpegSegmentData(bytes, 0xE2, std::string("ICC_PROFILE\0", 12)),
+                      "<none>")
+                << c.in << " to " << extension;
+            EXPECT_NE(run.err.find(std::string(": the ICC profile (") + c.space + ", and the pixels written are RGB)\n"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    // A TIFF with an RGB profile, turned a quarter (orientation 6), and no resolution.
+    const std::string profile = IccProfile("RGB ");
+    WriteBytes(work_ + "scan.tif", MakeTaggedTiff(width, height, std::string(sample.begin(), sample.end()), 1, profile, 6));
+    for (const char* extension : {"png", "jpg", "tif", "bmp"}) {
+        const std::string out = work_ + "scan-out." + extension;
+        const HostRun run = RunHost("run " + work_ + "scan.tif " + out + " --mode red");
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const std::string bytes = ReadWholeFile(out), kind = extension;
+        if (kind == "png") {
+            const std::string iccp = ChunkData(bytes, "iCCP");
+            const size_t zero = iccp.find('\0');
+            ASSERT_NE(zero, std::string::npos) << "no iCCP chunk";
+            int size = 0;
+            char* inflated = stbi_zlib_decode_malloc(iccp.data() + zero + 2, static_cast<int>(iccp.size() - zero - 2), &size);
+            ASSERT_NE(inflated, nullptr);
+            EXPECT_EQ(std::string(inflated, size), profile);
+            free(inflated);
+            EXPECT_EQ(TiffShort(ChunkData(bytes, "eXIf"), 274), 6) << "the orientation in EXIF";
+            EXPECT_EQ(ChunkData(bytes, "pHYs"), "<none>") << "no resolution where the input declares none";
+            int w, h;
+            EXPECT_EQ(Load(out, &w, &h), Expected(sample, Red)) << "the pixels are not turned";
+        } else if (kind == "jpg") {
+            EXPECT_EQ(JpegSegmentData(bytes, 0xE2, std::string("ICC_PROFILE\0", 12)), std::string("\x01\x01", 2) + profile);
+            EXPECT_EQ(TiffShort(JpegSegmentData(bytes, 0xE1, std::string("Exif\0\0", 6)), 274), 6);
+        } else if (kind == "tif") {
+            EXPECT_EQ(TiffShort(bytes, 274), 6);
+            EXPECT_EQ(TiffUndefined(bytes, 34675), profile);
+            EXPECT_EQ(TiffShort(bytes, 296), 1) << "ResolutionUnit: no absolute unit";
+        } else {
+            int32_t perMetre = -1;
+            memcpy(&perMetre, &bytes[38], 4);
+            EXPECT_EQ(perMetre, 0) << "biXPelsPerMeter: none declared";
+            EXPECT_NE(run.err.find("not carried over from " + work_ + "scan.tif: the ICC profile, the orientation\n"),
+                      std::string::npos)
+                << run.err;
+        }
+        if (kind != "bmp") {
+            EXPECT_EQ(run.err.find("not carried over"), std::string::npos) << kind << ": " << run.err;
+        }
+    }
 }
 
 // The ways a batch names its inputs: patterns, expanded and sorted as
