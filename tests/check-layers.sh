@@ -23,12 +23,24 @@ report=$(
     check settings 'settings/.*|extract/.*|resources/control_ids\.h'
     check resources 'resources/.*'
     check plugin 'plugin/.*|settings/.*|extract/.*'
+    check host/format 'host/format/.*'
     check host 'host/.*|resources/version\.h|resources/version\.rc2|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
     check demo 'demo/.*'
     check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|extract/pixel_kernels\.h|extract/cpu_features\.h|settings/settings_file\.h'
 )
 if [ -n "$report" ]; then
     echo "$report" >&2
+    status=1
+fi
+# The format code is portable: no platform header in it.
+if grep -rn '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\)' host/format; then
+    echo "host/format/ includes a Windows header" >&2
+    status=1
+fi
+# What a format is (its extensions, signatures, markers) is written in host/format/ only.
+if grep -rn -i --include='*.cpp' --include='*.h' '"\.\(png\|jpe\?g\|jpe\|jfif\|tiff\?\|bmp\|dib\|gif\)"\|\\x89PNG\|0xFFD[89]\|GIF8[79]a\|ICC_PROFILE\|"Exif' \
+    host --exclude-dir=format; then
+    echo "a format's facts are written outside host/format/" >&2
     status=1
 fi
 # Only plugin/ holds the module's state.

@@ -65,8 +65,12 @@ bool ReadHeader(const ByteSource& file, bool* little, uint32_t* first) {
 bool ReadDirectory(const ByteSource& file, bool little, uint64_t at, Directory* directory, std::wstring* damage) {
     const Reader reader{file, little};
     const uint64_t size = file.Size();
-    if (at < 8 || at + 2 > size) {
-        *damage = L"a directory lies past its end";
+    if (at < 8) {
+        *damage = L"a directory's offset is out of range";
+        return false;
+    }
+    if (at + 2 > size) {
+        *damage = L"it ends before a directory";
         return false;
     }
     const uint32_t count = reader.Number(file.Read(at, 2), 0, 2);
