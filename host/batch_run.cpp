@@ -364,7 +364,7 @@ int Batch::Run() {
                                       IID_IWICImagingFactory, reinterpret_cast<void**>(&factory_));
     const bool started = SUCCEEDED(result) && pool_.Start(options_.jobs);
     if (!started) {
-        PrintError(FAILED(result) ? L"quarvelton-host: cannot start the image codecs: " + ResultMessage(result) + L"\n"
+        PrintError(FAILED(result) ? L"quarvelton-host: " + CodecsUnavailable(result) + L"\n"
                                   : L"quarvelton-host: cannot start the worker threads: " +
                                         SystemMessage(GetLastError()) + L"\n");
         if (factory_ != nullptr) factory_->Release();

@@ -15,8 +15,11 @@ bool Bind(HMODULE handle, const char* name, const std::wstring& path, Fn* entry,
 }  // namespace
 
 bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, std::wstring* error) {
-    // A bare name is looked up where Windows looks for DLLs; a path is taken as it is, at any length.
-    const bool bare = path.find_first_of(L"\\/") == std::wstring::npos;
+    // A path, or a bare name of a file in the current folder, is taken as it
+    // is, at any length; another bare name is looked up where the host lets
+    // Windows look for DLLs (its own folder and System32).
+    const bool bare = path.find_first_of(L"\\/") == std::wstring::npos &&
+                      GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     module->handle = LoadLibraryW((bare ? path : LongPath(path)).c_str());
     if (module->handle == nullptr) {
         *error = L"cannot load module " + path + L": " + SystemMessage(GetLastError(), {path});

@@ -138,6 +138,13 @@ void SetEncoderOptions(const FormatInfo& format, IPropertyBag2* options) {
 
 }  // namespace
 
+std::wstring CodecsUnavailable(HRESULT result) {
+    return L"cannot start the image codecs: the Windows Imaging Component is missing or broken (Windows XP SP3 "
+           L"needs it installed: Microsoft's Windows Imaging Component download, or .NET Framework 3.0 or later, "
+           L"brings it): " +
+           ResultMessage(result);
+}
+
 bool ImageReader::Open(IWICImagingFactory* factory, const std::wstring& path, std::wstring* error, std::string bytes) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

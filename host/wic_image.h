@@ -39,6 +39,10 @@ class Com {
     T* pointer_ = nullptr;
 };
 
+// Why the codecs could not be started: the Windows Imaging Component,
+// which Windows XP SP3 lacks until it is installed, is missing or broken.
+std::wstring CodecsUnavailable(HRESULT result);
+
 // Rows carry 4 bytes a pixel: blue, green, red and alpha (255 where the
 // image has none). Every decoder's pixels convert to that layout.
 constexpr int kRowBytesPerPixel = 4;

@@ -6,6 +6,7 @@
 
 #include "plugin/filter_pass.h"
 #include "plugin/quarvelton.h"
+#include "plugin/runtime_hooks.h"
 #include "settings/options_dialog.h"
 #include "settings/settings_file.h"
 
@@ -21,8 +22,10 @@ const char kTitle[QUARVELTON_TITLE_BYTES] = {'\x90', '\x46', '\x92', '\x8A', '\x
 
 }  // namespace
 
-// Records the instance handle, on every call, and nothing else.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
+// Records the instance handle, on every call; when the module is attached,
+// first seeds its stack canary (no other entry of it can have run yet).
+extern "C" __attribute__((no_stack_protector)) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) SeedStackGuard();
     ModuleInstance = instance;
     return TRUE;
 }

@@ -181,7 +181,9 @@ void CheckHardening(const Image& image, const std::function<void(const std::stri
     }
     if (!codeView) fail("has no build id (a CodeView debug record) to match a crash dump to its build");
     const uint32_t pe = image.optional - 24;
-    if (image.At<uint32_t>(pe + 12) != 0 || image.At<uint32_t>(pe + 16) != 0) fail("still holds COFF symbols");
+    // A stripped image may keep the string table of its long section names
+    // (.eh_frame, .buildid), but no symbol.
+    if (image.At<uint32_t>(pe + 16) != 0) fail("still holds COFF symbols");
 }
 
 std::wstring Wide(const char* text) {
@@ -213,8 +215,8 @@ void CheckVersion(const char* path, const std::function<void(const std::string&)
         fixed->dwProductVersionMS != expectedMs || fixed->dwProductVersionLS != expectedLs) {
         fail("says another version than the project's " QUARVELTON_VERSION_STRING);
     }
-    const wchar_t* const fields[] = {L"FileVersion", L"ProductVersion", L"ProductName", L"FileDescription",
-                                     L"OriginalFilename", L"LegalCopyright"};
+    const wchar_t* const fields[] = {L"FileVersion",      L"ProductVersion", L"ProductName",  L"FileDescription",
+                                     L"OriginalFilename", L"LegalCopyright", L"CompanyName", L"InternalName"};
     for (const wchar_t* block : {L"041103A4", L"040904E4"}) {
         for (const wchar_t* field : fields) {
             const std::wstring query = std::wstring(L"\\StringFileInfo\\") + block + L"\\" + field;
@@ -222,8 +224,8 @@ void CheckVersion(const char* path, const std::function<void(const std::string&)
             if (!VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &size) || size <= 1) {
                 fail("lacks " + std::string(query.begin(), query.end()));
             } else if ((wcscmp(field, L"FileVersion") == 0 || wcscmp(field, L"ProductVersion") == 0) &&
-                       std::wstring(value) != Wide(QUARVELTON_VERSION_STRING)) {
-                fail(std::string(query.begin(), query.end()) + " is not " QUARVELTON_VERSION_STRING);
+                       std::wstring(value) != Wide(QUARVELTON_VERSION_STRING4)) {
+                fail(std::string(query.begin(), query.end()) + " is not " QUARVELTON_VERSION_STRING4);
             }
         }
     }
@@ -302,6 +304,11 @@ bool Check(const char* path, int baselineCallbacks) {
     if (osMajor * 100 + osMinor > 501) fail("needs an OS newer than Windows XP");
     if (subMajor * 100 + subMinor > 501) fail("needs a subsystem newer than Windows XP's");
     if (image.Directory(5).second == 0) fail("has no relocation table, so it cannot load at another address");
+    const uint16_t imageMajor = image.At<uint16_t>(image.optional + 44), imageMinor = image.At<uint16_t>(image.optional + 46);
+    printf("%s: image version %u.%u\n", path, imageMajor, imageMinor);
+    if (imageMajor != QUARVELTON_VERSION_MAJOR || imageMinor != QUARVELTON_VERSION_MINOR) {
+        fail("has another image version than the project's major.minor");
+    }
 
     const int callbacks = TlsCallbacks(image);
     printf("%s: %d TLS callbacks (an empty DLL has %d)\n", path, callbacks, baselineCallbacks);
