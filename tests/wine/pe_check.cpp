@@ -316,6 +316,16 @@ bool Check(const char* path, int baselineCallbacks) {
 
     printf("%s: hardening, version and manifest\n", path);
     const bool executable = !(image.At<uint16_t>(image.optional - 24 + 22) & 0x2000);  // not IMAGE_FILE_DLL
+    if (executable) {
+        // The DLL search kept off the current folder and PATH: SetDefaultDllDirectories
+        // looked up where Windows has it, SetDllDirectoryW("") where it has not.
+        const bool fallback = std::any_of(imports.begin(), imports.end(), [](const Import& import) {
+            return Lower(import.dll) == "kernel32.dll" && import.function == "SetDllDirectoryW";
+        });
+        const std::string name = "SetDefaultDllDirectories";
+        const bool lookedUp = std::search(image.bytes.begin(), image.bytes.end(), name.begin(), name.end()) != image.bytes.end();
+        if (!fallback || !lookedUp) fail("does not keep its DLL search to System32 and its own folder");
+    }
     CheckHardening(image, fail);
     CheckVersion(path, fail);
     CheckManifest(path, executable, fail);

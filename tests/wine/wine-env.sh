@@ -7,5 +7,6 @@
 export QUARVELTON_WINE_STATE
 export WINEPREFIX="$QUARVELTON_WINE_STATE/prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# QUARVELTON_DLL_OVERRIDES adds overrides of a test's own (a DLL taken away).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d${QUARVELTON_DLL_OVERRIDES:+;$QUARVELTON_DLL_OVERRIDES}"
 export LC_ALL=ja_JP.UTF-8
