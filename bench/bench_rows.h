@@ -59,7 +59,21 @@ inline std::string CpuName() {
     std::string name(reinterpret_cast<const char*>(words), sizeof words);
     name = name.c_str();
     name.erase(0, name.find_first_not_of(' '));
-    return name.empty() ? "an x86 CPU" : name;
+    if (name.empty()) name = "an x86 CPU";
+    // The brand string alone names a product line ("AMD EPYC" is the first
+    // Zen generation and Zen 4 alike): the vendor, family, model and
+    // stepping tell the core.
+    unsigned top = 0, vendor[4] = {}, signature = 0, unused = 0;
+    if (__get_cpuid(0, &top, &vendor[0], &vendor[2], &vendor[1]) && top >= 1 &&
+        __get_cpuid(1, &signature, &unused, &unused, &unused)) {
+        const unsigned baseFamily = (signature >> 8) & 0xF, stepping = signature & 0xF;
+        const unsigned family = baseFamily == 0xF ? baseFamily + ((signature >> 20) & 0xFF) : baseFamily;
+        const unsigned model = (signature >> 4 & 0xF) |
+                               (baseFamily == 0x6 || baseFamily == 0xF ? ((signature >> 16) & 0xF) << 4 : 0);
+        name += " (" + std::string(reinterpret_cast<const char*>(vendor), 12) + ", family " + std::to_string(family) +
+                ", model " + std::to_string(model) + ", stepping " + std::to_string(stepping) + ")";
+    }
+    return name;
 #else
     return "this CPU";
 #endif

@@ -29,11 +29,8 @@ struct VectorOps<Lanes32> {
     static V Sub(V x, V y) { return EACH2(_mm256_sub_epi16); }
     static V MulLo(V x, V y) { return EACH2(_mm256_mullo_epi16); }
     static V MulHi(V x, V y) { return EACH2(_mm256_mulhi_epu16); }
-    static V Or(V x, V y) { return EACH2(_mm256_or_si256); }
-    static V And(V x, V y) { return EACH2(_mm256_and_si256); }
     static V Min(V x, V y) { return EACH2(_mm256_min_epi16); }
     static V GreaterThan(V x, V y) { return EACH2(_mm256_cmpgt_epi16); }
-    static V SignMask(V x) { return EACH1(_mm256_srai_epi16, 15); }
     template <int n>
     static V ShiftRight(V x) { return EACH1(_mm256_srli_epi16, n); }
     template <int n>

@@ -44,11 +44,8 @@ struct VectorOps<Lanes64> {
     static V Sub(V x, V y) { return EACH2(_mm512_sub_epi16); }
     static V MulLo(V x, V y) { return EACH2(_mm512_mullo_epi16); }
     static V MulHi(V x, V y) { return EACH2(_mm512_mulhi_epu16); }
-    static V Or(V x, V y) { return EACH2(_mm512_or_si512); }
-    static V And(V x, V y) { return EACH2(_mm512_and_si512); }
     static V Min(V x, V y) { return EACH2(_mm512_min_epi16); }
     static V GreaterThan(V x, V y) { return EACH2(GreaterThanLanes); }
-    static V SignMask(V x) { return EACH1(_mm512_srai_epi16, 15); }
     template <int n>
     static V ShiftRight(V x) { return EACH1(_mm512_srli_epi16, n); }
     template <int n>

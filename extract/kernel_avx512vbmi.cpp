@@ -30,11 +30,8 @@ struct VectorOps<Lanes> {
     static V Sub(V x, V y) { return {_mm512_sub_epi16(x.v, y.v)}; }
     static V MulLo(V x, V y) { return {_mm512_mullo_epi16(x.v, y.v)}; }
     static V MulHi(V x, V y) { return {_mm512_mulhi_epu16(x.v, y.v)}; }
-    static V Or(V x, V y) { return {_mm512_or_si512(x.v, y.v)}; }
-    static V And(V x, V y) { return {_mm512_and_si512(x.v, y.v)}; }
     static V Min(V x, V y) { return {_mm512_min_epi16(x.v, y.v)}; }
     static V GreaterThan(V x, V y) { return {_mm512_movm_epi16(_mm512_cmpgt_epi16_mask(x.v, y.v))}; }
-    static V SignMask(V x) { return {_mm512_srai_epi16(x.v, 15)}; }
     template <int n>
     static V ShiftRight(V x) { return {_mm512_srli_epi16(x.v, n)}; }
     template <int n>

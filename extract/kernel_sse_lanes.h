@@ -45,11 +45,8 @@ struct VectorOps<Lanes> {
     static V Sub(V a, V b) { return EACH2(_mm_sub_epi16); }
     static V MulLo(V a, V b) { return EACH2(_mm_mullo_epi16); }
     static V MulHi(V a, V b) { return EACH2(_mm_mulhi_epu16); }
-    static V Or(V a, V b) { return EACH2(_mm_or_si128); }
-    static V And(V a, V b) { return EACH2(_mm_and_si128); }
     static V Min(V a, V b) { return EACH2(_mm_min_epi16); }
     static V GreaterThan(V a, V b) { return EACH2(_mm_cmpgt_epi16); }
-    static V SignMask(V a) { return EACH1(_mm_srai_epi16, 15); }
     template <int n>
     static V ShiftRight(V a) { return EACH1(_mm_srli_epi16, n); }
     template <int n>

@@ -55,6 +55,12 @@ const CpuCase kCpuCases[] = {
      "avx512bw"},
     {"everything, VBMI too (Zen 4)", {13, kSsse3Avx, kSse2, kAvx512, kLeaf7EcxAvx512vbmi, 0x2E7},
      {true, true, true, true, true}, "avx512vbmi"},
+    {"OSXSAVE and every other bit but AVX's (AVX turned off)",
+     {13, kLeaf1EcxSsse3 | kLeaf1EcxOsxsave, kSse2, kAvx512, kLeaf7EcxAvx512vbmi, 0x2E7},
+     {true, true, false, false, false}, "ssse3"},
+    {"AVX-512BW and VBMI without AVX-512F",
+     {13, kSsse3Avx, kSse2, kLeaf7EbxAvx2 | kLeaf7EbxAvx512bw, kLeaf7EcxAvx512vbmi, 0x2E7},
+     {true, true, true, false, false}, "avx2"},
 };
 
 bool SameFeatures(const CpuFeatures& a, const CpuFeatures& b) {
