@@ -1,39 +1,61 @@
 #!/bin/sh
 # The speed of this checkout's kernels against another commit's, as ratios
 # measured in one session on whatever CPU the machine has: both commits'
-# native benchmarks are built (the other's in a worktree of its own) and run
-# in turn, round after round, so that both see the same machine, and each
-# kernel and mode's time net of the host's row copies (x_copy) is given as
-# this checkout's over the other's: the range over the rounds, then the
-# ratio of the fastest of each. Below 1 is faster.
-#   sh bench/compare-commits.sh [COMMIT] [ROUNDS] [FILTER]
-# COMMIT defaults to HEAD's parent, ROUNDS to 3, FILTER (a benchmark regex)
-# to every kernel and the pass.
+# benchmarks are built (the other's in a worktree of its own) and run in
+# turn, round after round, so that both see the same machine. For each
+# kernel and mode, and for the pass (natively) or the module's FilterProc
+# (win32: the built DLL under Wine), the time net of the host's row copies
+# is given as this checkout's over the other's: the range over the rounds,
+# then the fastest of each as a ratio to one memcpy. Below 1 is faster.
+#   sh bench/compare-commits.sh [COMMIT] [ROUNDS] [native|win32]
+# COMMIT defaults to HEAD's parent, ROUNDS to 3, the build to native.
+# QUARVELTON_COMPARE_FILTER narrows the native benchmarks (a regex of their
+# names). QUARVELTON_COMPARE_RESULTS, when set, keeps the raw figures (one line a
+# run and benchmark: before|after, round, what, x copy) in that file.
 set -eu
 cd "$(dirname "$0")/.."
-base=${1:-HEAD~1} rounds=${2:-3} filter=${3:-BM_}
+base=${1:-HEAD~1} rounds=${2:-3} build=${3:-native}
 work=$(mktemp -d)
 trap 'git worktree remove --force "$work/base" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 git worktree add -q --detach "$work/base" "$base"
+case $build in
+    native) targets=extract_benchmark ;;
+    win32) targets="quarvelton wine_benchmark" ;;
+    *) echo "unknown build $build" >&2; exit 2 ;;
+esac
 for tree in "$work/base" .; do
-    (cd "$tree" && cmake --preset native >/dev/null && cmake --build --preset native --target extract_benchmark >/dev/null)
+    (cd "$tree" && cmake --preset "$build" >/dev/null && cmake --build --preset "$build" --target $targets >/dev/null)
 done
-run() {  # tree label round: "label round key x_copy" lines
-    "$1/build/native/bench/extract_benchmark" --benchmark_filter="$filter" --benchmark_min_time=0.5 \
-        --benchmark_format=csv 2>/dev/null | awk -v label="$2" -v round="$3" '
-        match($0, /"[a-z]+, [a-z0-9]+"/) {
-            key = substr($0, RSTART + 1, RLENGTH - 2); sub(/, /, "/", key)
-            key = ($0 ~ /^"BM_ExtractRows/ ? "pass " : "kernel ") key
-            n = split($0, field, ","); print label, round, key, field[n - 1]
-        }'
+if [ "$build" = win32 ]; then
+    tests/wine/wine-session.sh start >/dev/null
+    trap 'tests/wine/wine-session.sh stop >/dev/null 2>&1 || true; git worktree remove --force "$work/base" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+fi
+run() {  # tree label round: "label round what x_copy" lines
+    if [ "$build" = native ]; then
+        "$1/build/native/bench/extract_benchmark" --benchmark_filter="${QUARVELTON_COMPARE_FILTER:-BM_(Kernel|ExtractRows)}" --benchmark_min_time=0.5 \
+            --benchmark_format=csv 2>/dev/null | awk -v label="$2" -v round="$3" '
+            match($0, /"[a-z]+, [a-z0-9]+"/) {
+                key = substr($0, RSTART + 1, RLENGTH - 2); sub(/, /, "/", key)
+                key = ($0 ~ /^"BM_ExtractRows/ ? "pass:" : "kernel:") key
+                n = split($0, field, ","); print label, round, key, field[n - 1]
+            }'
+    else
+        tests/wine/wine-run.sh "$1/build/win32/bench/wine_benchmark.exe" "$1/build/win32/quarvelton.dll" 2>/dev/null |
+            awk -v label="$2" -v round="$3" 'NF == 7 && $6 ~ /x$/ { x = $6; sub(/x$/, "", x); print label, round, $2 "/" $1, x }'
+    fi
 }
 results="$work/results"
 for round in $(seq "$rounds"); do
     run "$work/base" before "$round" >>"$results"
     run . after "$round" >>"$results"
 done
-./build/native/bench/extract_benchmark --benchmark_filter=NONE 2>&1 | sed -n 's/^cpu: /on /p'
-echo "this checkout against $(git rev-parse --short "$base"), $rounds rounds: time net of the host's copies, after / before"
+if [ "$build" = native ]; then
+    ./build/native/bench/extract_benchmark --benchmark_filter=BM_Kernel/0/0 --benchmark_min_time=0.01 2>&1 |
+        sed -n 's/^cpu: /on /p'
+else
+    tests/wine/wine-run.sh build/win32/bench/wine_benchmark.exe build/win32/quarvelton.dll 2>/dev/null | head -1
+fi
+echo "$build: this checkout against $(git rev-parse --short "$base"), $rounds rounds; time net of the host's copies, after / before"
 awk '
     { key = $3; value = $4 + 0
       if (!(key in seen)) { seen[key] = 1; order[++n] = key }
@@ -47,3 +69,4 @@ awk '
             printf "%-28s %.2f-%.2f   fastest: %.2fx memcpy after, %.2fx before\n", key, low, high, best[key, "a"], best[key, "b"]
         }
     }' "$results"
+[ -z "${QUARVELTON_COMPARE_RESULTS:-}" ] || cp "$results" "$QUARVELTON_COMPARE_RESULTS"

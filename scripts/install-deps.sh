@@ -7,7 +7,7 @@
 set -eu
 
 packages="cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev libstb-dev zlib1g-dev
-g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip"
+g++-mingw-w64-i686 libz-mingw-w64-dev libsimde-dev wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip"
 
 missing=""
 for p in $packages; do

@@ -12,6 +12,7 @@
 #include "plugin/filter_pass.h"
 #include "tests/common/all_colours.h"
 #include "tests/common/fake_host.h"
+#include "tests/common/kernel_checks.h"
 #if defined(_WIN32) && defined(__i386__)
 #include "tests/common/misaligned_stack.h"
 #endif
@@ -102,31 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EachKernel, ::testing::Range<size_t>(0, kPixelKe
 
 TEST_P(EachKernel, MatchesTheReferenceOnEveryColour) {
     if (Kernel().run == ExtractPixelsScalar) GTEST_SKIP() << "the reference itself";
-    for (int mode = Red; mode <= Yellow; ++mode) {
-        std::vector<uint8_t> expected = AllColours();
-        ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), 1u << 24);
-        std::vector<uint8_t> image = AllColours();
-        for (size_t row = 0; row < 4096; ++row) {
-            Kernel().run(static_cast<ExtractMode>(mode), image.data() + row * 3 * 4096, 4096);
-        }
-        const size_t at = FirstDifference(image, expected);
-        EXPECT_EQ(at, image.size()) << "mode " << kModes[mode].name << ": first difference at pixel " << at / 3;
-    }
+    EXPECT_EQ(DifferenceOnEveryColour(Kernel().run), "");
 }
 
-TEST_P(EachKernel, RowsOfAnyLengthStayWithinTheirBytes) {
-    // Lengths around the kernels' steps of 16 to 64 pixels, each followed by guard bytes.
-    for (int mode = Red; mode <= Yellow; ++mode) {
-        for (size_t count = 0; count <= 140; ++count) {
-            std::vector<uint8_t> bytes(3 * count + 64);
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + count);
-            std::vector<uint8_t> expected = bytes;
-            ExtractPixelsScalar(static_cast<ExtractMode>(mode), expected.data(), count);
-            Kernel().run(static_cast<ExtractMode>(mode), bytes.data(), count);
-            EXPECT_EQ(bytes, expected) << "mode " << mode << " count " << count;
-        }
-    }
-}
+TEST_P(EachKernel, RowsOfAnyLengthStayWithinTheirBytes) { EXPECT_EQ(DifferenceOnRowsOfAnyLength(Kernel().run), ""); }
 
 #if defined(_WIN32) && defined(__i386__)
 struct KernelRun {
