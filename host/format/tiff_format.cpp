@@ -95,6 +95,15 @@ bool ReadDirectory(const ByteSource& file, bool little, uint64_t at, Directory* 
     return true;
 }
 
+// The first directory of a TIFF-structured file (a TIFF, an EXIF block);
+// false when it has none that lies whole in it.
+bool FirstDirectory(const ByteSource& file, Directory* directory) {
+    bool little = true;
+    uint32_t first = 0;
+    std::wstring damage;
+    return ReadHeader(file, &little, &first) && ReadDirectory(file, little, first, directory, &damage);
+}
+
 // Whether the entry's values lie whole in the file.
 bool Within(const ByteSource& file, const Entry& entry) {
     return entry.valueAt + uint64_t{TypeBytes(entry.type)} * entry.count <= file.Size();
@@ -229,11 +238,10 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
 
 void AddTiffMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>*) {
     const MemoryBytes bytes(*file);
-    bool little = true;
-    uint32_t first = 0;
     Directory directory;
-    std::wstring damage;
-    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage)) return;
+    if (!FirstDirectory(bytes, &directory)) return;
+    const bool little = directory.little;
+    const uint64_t first = directory.at;
     // The directory anew at the end of the file, with its entries in tag
     // order: the old one's entries as they are (their values stay where they
     // lie), those given here added or replaced.
@@ -282,21 +290,14 @@ std::wstring TiffCompressionName(uint32_t compression) {
 
 Resolution ExifResolution(const std::string& exif) {
     const MemoryBytes bytes(exif);
-    bool little = true;
-    uint32_t first = 0;
     Directory directory;
-    std::wstring damage;
-    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage)) return {};
-    return ResolutionOf(bytes, directory);
+    return FirstDirectory(bytes, &directory) ? ResolutionOf(bytes, directory) : Resolution{};
 }
 
 uint16_t ExifOrientation(const std::string& exif) {
     const MemoryBytes bytes(exif);
-    bool little = true;
-    uint32_t first = 0;
     Directory directory;
-    std::wstring damage;
-    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage)) return 0;
+    if (!FirstDirectory(bytes, &directory)) return 0;
     const uint32_t orientation = First(bytes, directory, kOrientation, 0);
     return orientation >= 1 && orientation <= 8 ? static_cast<uint16_t>(orientation) : 0;
 }
@@ -309,16 +310,10 @@ std::string ExifWithOrientation(uint16_t orientation) {
 std::string ExifWithoutThumbnail(const std::string& exif, bool* had) {
     *had = false;
     const MemoryBytes bytes(exif);
-    bool little = true;
-    uint32_t first = 0;
     Directory directory;
-    std::wstring damage;
-    if (!ReadHeader(bytes, &little, &first) || !ReadDirectory(bytes, little, first, &directory, &damage) ||
-        directory.next == 0) {
-        return exif;
-    }
+    if (!FirstDirectory(bytes, &directory) || directory.next == 0) return exif;
     *had = true;
     std::string without = exif;
-    without.replace(static_cast<size_t>(first) + 2 + size_t{12} * directory.count, 4, std::string(4, '\0'));
+    without.replace(static_cast<size_t>(directory.at) + 2 + size_t{12} * directory.count, 4, std::string(4, '\0'));
     return without;
 }
