@@ -21,9 +21,9 @@ template <>
 struct VectorOps<Lanes32> {
     using V = Lanes32;
     static constexpr int kGroups = 2;
-    static V Set(uint16_t value) {
-        const __m256i lanes = _mm256_set1_epi16(static_cast<short>(value));
-        return {lanes, lanes};
+    static V Load(const uint16_t* lanes) {
+        const __m256i value = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+        return {value, value};
     }
     static V Add(V x, V y) { return EACH2(_mm256_add_epi16); }
     static V Sub(V x, V y) { return EACH2(_mm256_sub_epi16); }

@@ -36,9 +36,9 @@ template <>
 struct VectorOps<Lanes64> {
     using V = Lanes64;
     static constexpr int kGroups = 4;
-    static V Set(uint16_t value) {
-        const __m512i lanes = _mm512_set1_epi16(static_cast<short>(value));
-        return {lanes, lanes};
+    static V Load(const uint16_t* lanes) {
+        const __m512i value = _mm512_load_si512(lanes);
+        return {value, value};
     }
     static V Add(V x, V y) { return EACH2(_mm512_add_epi16); }
     static V Sub(V x, V y) { return EACH2(_mm512_sub_epi16); }

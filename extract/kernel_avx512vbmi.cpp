@@ -18,14 +18,7 @@ struct Lanes {
 template <>
 struct VectorOps<Lanes> {
     using V = Lanes;
-    static V Set(uint16_t value) {
-        __m512i lanes = _mm512_set1_epi16(static_cast<short>(value));
-#if !defined(__x86_64__)
-        // Loaded where it is used, not held in one of the eight registers.
-        __asm__ volatile("" : "+v"(lanes));
-#endif
-        return {lanes};
-    }
+    static V Load(const uint16_t* lanes) { return {_mm512_load_si512(lanes)}; }
     static V Add(V x, V y) { return {_mm512_add_epi16(x.v, y.v)}; }
     static V Sub(V x, V y) { return {_mm512_sub_epi16(x.v, y.v)}; }
     static V MulLo(V x, V y) { return {_mm512_mullo_epi16(x.v, y.v)}; }

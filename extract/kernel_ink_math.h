@@ -17,7 +17,8 @@
 namespace {
 
 // VectorOps<V> provides, for V a vector of unsigned 16-bit lanes:
-//   Set(x), Add, Sub, MulLo, MulHi (unsigned high half), ShiftRight<n>,
+//   Load (a constant's lanes from memory), Add, Sub, MulLo, MulHi (unsigned
+//   high half), ShiftRight<n>,
 //   ShiftLeft<n>, Min (signed), GreaterThan (signed, all-ones mask); and for
 //   the kGroups groups of 16 pixels that one V holds, Widen (from one 16-byte
 //   plane a group) and Narrow (back to them).
@@ -37,12 +38,34 @@ constexpr uint16_t kGreenReciprocal[3] = {43598, 14017, 3158};
 // c0 - MulHi(J, c1 - MulHi(J, c2 - MulHi(J, c3))) with J = j << 9, a cubic in j.
 constexpr uint16_t kBlueReciprocal[4] = {47584, 34055, 20848, 7084};
 
+// A constant's lanes, 64 bytes, for VectorOps<V>::Load. The kernels read
+// their constants from memory where they use them: a broadcast built in a
+// register costs a move and a broadcast at every call, and 32-bit code has
+// no register to keep it in.
+template <uint16_t c>
+struct Constant {
+    alignas(64) static constexpr uint16_t lanes[32] = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c,
+                                                       c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+};
+
 template <typename V>
 struct InkMath {
     using O = VectorOps<V>;
 
+    // The compiler would fold a load of known lanes back into a broadcast
+    // built in a register; the address passed through an empty asm keeps it
+    // a load from memory, which the instruction that uses it takes as its
+    // operand.
+    template <uint16_t c>
+    static V K() {
+        const uint16_t* lanes = Constant<c>::lanes;
+        __asm__("" : "+r"(lanes));
+        return O::Load(lanes);
+    }
+
     // (p * x) / 255, by the constant of p.
-    static V Times255th(V x, uint16_t constant) { return O::MulHi(x, O::Set(constant)); }
+    template <uint16_t constant>
+    static V Times255th(V x) { return O::MulHi(x, K<constant>()); }
 
     // 255 * x, a dividend of the ink model.
     static V Times255(V x) { return O::Sub(O::template ShiftLeft<8>(x), x); }
@@ -53,43 +76,43 @@ struct InkMath {
     static V Divide(V n, V d, V reciprocal) {
         const V estimate = O::template ShiftRight<7>(O::MulHi(n, reciprocal));
         const V remainder = O::Sub(n, O::MulLo(estimate, d));
-        return O::Sub(estimate, O::GreaterThan(remainder, O::Sub(d, O::Set(1))));
+        return O::Sub(estimate, O::GreaterThan(remainder, O::Sub(d, K<1>())));
     }
 
     // The reciprocal of t = a + 192 (see kGreenReciprocal).
     static V GreenReciprocal(V a) {
         const V x = O::template ShiftLeft<10>(a);
-        const V inner = O::Sub(O::Set(kGreenReciprocal[1]), O::MulHi(x, O::Set(kGreenReciprocal[2])));
-        return O::Sub(O::Set(kGreenReciprocal[0]), O::MulHi(x, inner));
+        const V inner = O::Sub(K<kGreenReciprocal[1]>(), O::MulHi(x, K<kGreenReciprocal[2]>()));
+        return O::Sub(K<kGreenReciprocal[0]>(), O::MulHi(x, inner));
     }
 
     // The reciprocal of u / 255 = j + 176 (see kBlueReciprocal).
     static V BlueReciprocal(V j) {
         const V x = O::template ShiftLeft<9>(j);
-        const V cubic = O::Sub(O::Set(kBlueReciprocal[2]), O::MulHi(x, O::Set(kBlueReciprocal[3])));
-        const V quadratic = O::Sub(O::Set(kBlueReciprocal[1]), O::MulHi(x, cubic));
-        return O::Sub(O::Set(kBlueReciprocal[0]), O::MulHi(x, quadratic));
+        const V cubic = O::Sub(K<kBlueReciprocal[2]>(), O::MulHi(x, K<kBlueReciprocal[3]>()));
+        const V quadratic = O::Sub(K<kBlueReciprocal[1]>(), O::MulHi(x, cubic));
+        return O::Sub(K<kBlueReciprocal[0]>(), O::MulHi(x, quadratic));
     }
 
     // The unclamped k of the ink model: (255 * g) / t, t = (63 * r) / 255 + 192,
     // the green left after the cyan ink.
     static V GreenK(V r, V g) {
-        const V a = Times255th(r, kTimes63Over255);
-        return Divide(Times255(g), O::Add(a, O::Set(192)), GreenReciprocal(a));
+        const V a = Times255th<kTimes63Over255>(r);
+        return Divide(Times255(g), O::Add(a, K<192>()), GreenReciprocal(a));
     }
 
-    static V CyanGreen(V r) { return O::Add(r, Times255th(O::Sub(O::Set(255), r), kTimes192Over255)); }
+    static V CyanGreen(V r) { return O::Add(r, Times255th<kTimes192Over255>(O::Sub(K<255>(), r))); }
 
     static void Magenta(V r, V g, V* green, V* blue) {
-        *green = O::Min(GreenK(r, g), O::Set(255));
-        const V m = O::Sub(O::Set(255), *green);
-        *blue = O::Sub(O::Add(Times255th(m, kTimes176Over255), O::Set(255)), m);
+        *green = O::Min(GreenK(r, g), K<255>());
+        const V m = O::Sub(K<255>(), *green);
+        *blue = O::Sub(O::Add(Times255th<kTimes176Over255>(m), K<255>()), m);
     }
 
     // min(255, (255 * b) / (j + 176)), j = (79 * k) / 255.
     static V YellowBlue(V r, V g, V b) {
-        const V j = Times255th(GreenK(r, g), kTimes79Over255);
-        return O::Min(Divide(Times255(b), O::Add(j, O::Set(176)), BlueReciprocal(j)), O::Set(255));
+        const V j = Times255th<kTimes79Over255>(GreenK(r, g));
+        return O::Min(Divide(Times255(b), O::Add(j, K<176>()), BlueReciprocal(j)), K<255>());
     }
 };
 

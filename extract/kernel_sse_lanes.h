@@ -37,9 +37,9 @@ template <>
 struct VectorOps<Lanes> {
     using V = Lanes;
     static constexpr int kGroups = kGroupsAtOnce;
-    static V Set(uint16_t x) {
-        const __m128i lanes = _mm_set1_epi16(static_cast<short>(x));
-        return ALL(lanes);
+    static V Load(const uint16_t* lanes) {
+        const __m128i value = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+        return ALL(value);
     }
     static V Add(V a, V b) { return EACH2(_mm_add_epi16); }
     static V Sub(V a, V b) { return EACH2(_mm_sub_epi16); }

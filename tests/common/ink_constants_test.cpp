@@ -18,7 +18,7 @@ struct Lane {
 template <>
 struct VectorOps<Lane> {
     using V = Lane;
-    static V Set(uint16_t x) { return {x}; }
+    static V Load(const uint16_t* lanes) { return {lanes[0]}; }
     static V Add(V a, V b) { return {static_cast<uint16_t>(a.v + b.v)}; }
     static V Sub(V a, V b) { return {static_cast<uint16_t>(a.v - b.v)}; }
     static V MulLo(V a, V b) { return {static_cast<uint16_t>(uint32_t{a.v} * b.v)}; }
@@ -37,14 +37,15 @@ using Ink = InkMath<Lane>;
 
 TEST(InkConstants, EachDivisionBy255IsOneHighMultiplication) {
     const struct {
-        uint16_t constant;
+        Lane (*times)(Lane);
         int factor, most;
-    } cases[] = {{kTimes63Over255, 63, 255}, {kTimes79Over255, 79, 338}, {kTimes176Over255, 176, 255},
-                 {kTimes192Over255, 192, 255}};
+    } cases[] = {{Ink::Times255th<kTimes63Over255>, 63, 255},
+                 {Ink::Times255th<kTimes79Over255>, 79, 338},
+                 {Ink::Times255th<kTimes176Over255>, 176, 255},
+                 {Ink::Times255th<kTimes192Over255>, 192, 255}};
     for (const auto& c : cases) {
         for (int x = 0; x <= c.most; ++x) {
-            ASSERT_EQ(Ink::Times255th({static_cast<uint16_t>(x)}, c.constant).v, c.factor * x / 255)
-                << c.factor << " x " << x;
+            ASSERT_EQ(c.times({static_cast<uint16_t>(x)}).v, c.factor * x / 255) << c.factor << " x " << x;
         }
     }
 }
