@@ -40,8 +40,9 @@ run() {  # tree label round: "label round what x_copy" lines
                 n = split($0, field, ","); print label, round, key, field[n - 1]
             }'
     else
+        # Its first line names the CPU: kept for the summary.
         tests/wine/wine-run.sh "$1/build/win32/bench/wine_benchmark.exe" "$1/build/win32/quarvelton.dll" 2>/dev/null |
-            awk -v label="$2" -v round="$3" 'NF == 7 && $6 ~ /x$/ { x = $6; sub(/x$/, "", x); print label, round, $2 "/" $1, x }'
+            tee "$work/last-run" | awk -v label="$2" -v round="$3" 'NF == 7 && $6 ~ /x$/ { x = $6; sub(/x$/, "", x); print label, round, $2 "/" $1, x }'
     fi
 }
 results="$work/results"
@@ -53,7 +54,7 @@ if [ "$build" = native ]; then
     ./build/native/bench/extract_benchmark --benchmark_filter=BM_Kernel/0/0 --benchmark_min_time=0.01 2>&1 |
         sed -n 's/^cpu: /on /p'
 else
-    tests/wine/wine-run.sh build/win32/bench/wine_benchmark.exe build/win32/quarvelton.dll 2>/dev/null | head -1
+    head -1 "$work/last-run"
 fi
 echo "$build: this checkout against $(git rev-parse --short "$base"), $rounds rounds; time net of the host's copies, after / before"
 awk '

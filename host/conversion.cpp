@@ -46,7 +46,7 @@ void NoteIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& o
 // One line when the TIFF encoder wrote the file uncompressed, read from the
 // file: some accept the compression option and ignore it.
 void NoteUncompressedTiff(const std::wstring& temporary, const std::wstring& out, Report* report) {
-    if (WalkFile(ReadableFile(temporary), WalkDepth::Whole).compression != 1) return;
+    if (WalkFile(ReadableFile(temporary), WalkDepth::Size).compression != 1) return;
     report->Note(out + L": the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed");
 }
 
@@ -77,6 +77,12 @@ bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& plann
     return CarryMetadata(carried.metadata, format, temporary->path(), dropped, error);
 }
 
+// The limit's line for an image of this size.
+std::wstring OverTheLimit(const std::wstring& in, uint64_t width, uint64_t height, uint64_t maxPixels) {
+    return in + L": the image is " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+           L" pixels, more than the limit of " + std::to_wstring(maxPixels) + L"; --max-pixels N raises it";
+}
+
 }  // namespace
 
 std::wstring ModeName(int mode) { return Widen(kModes[mode].name, CP_ACP); }
@@ -89,16 +95,6 @@ uint64_t DeclaredPixels(const std::wstring& in) {
     const ReadableFile file(LongPath(in));
     return file.Open() ? WalkFile(file, WalkDepth::Size).Pixels() : 0;
 }
-
-namespace {
-
-// The limit's line for an image of this size.
-std::wstring OverTheLimit(const std::wstring& in, uint64_t width, uint64_t height, uint64_t maxPixels) {
-    return in + L": the image is " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
-           L" pixels, more than the limit of " + std::to_wstring(maxPixels) + L"; --max-pixels N raises it";
-}
-
-}  // namespace
 
 bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
                ImageMetadata* metadata, Report* report) {
@@ -126,10 +122,9 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         report->Note(OverTheLimit(in, facts.width, facts.height, maxPixels));
         return false;
     }
+    const bool compressedTiff = format != nullptr && format->format == ImageFormat::Tiff && facts.compression != 1;
     if (!reader->Open(factory, path, &error, std::move(forDecoder))) {
-        if (format != nullptr && format->format == ImageFormat::Tiff && facts.compression != 1) {
-            error += L"; its compression is " + TiffCompressionName(facts.compression);
-        }
+        if (compressedTiff) error += L"; its compression is " + TiffCompressionName(facts.compression);
         report->Note(error);
         return false;
     }
@@ -139,8 +134,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         return false;
     }
     if (format != nullptr) {
-        const bool compressed = format->format == ImageFormat::Tiff && facts.compression != 1;
-        reader->undecodable = L"its " + (compressed ? TiffCompressionName(facts.compression) + L"-compressed " : L"") +
+        reader->undecodable = L"its " + (compressedTiff ? TiffCompressionName(facts.compression) + L"-compressed " : L"") +
                               format->name + L" image data";
     }
     const uint32_t frames = format != nullptr ? facts.frames : reader->frames;

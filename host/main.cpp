@@ -472,10 +472,6 @@ int Main() {
     return ShowTitle(options);
 }
 
-}  // namespace
-
-namespace {
-
 // DLLs the host or the platform loads by name come from System32 and the
 // host's own folder only, never from the current folder or PATH, where a
 // planted DLL could wait. SetDefaultDllDirectories arrived with an update of

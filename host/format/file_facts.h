@@ -37,7 +37,7 @@ struct FileFacts {
     std::wstring damage;                 // empty when whole as far as the structure shows; else why not
     uint32_t width = 0, height = 0;      // declared: a GIF's logical screen, a TIFF's first page
     uint32_t frames = 1;                 // GIF frames, TIFF pages
-    uint32_t compression = 0;            // a TIFF's first page's; 0 when it says none
+    uint32_t compression = 0;            // a TIFF's first page's (told by the size walk too)
     bool bmpHeaderForDecoder = false;    // a BMP whose header the platform refuses: hand it an equivalent one
     ImageMetadata metadata;
 

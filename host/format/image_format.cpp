@@ -18,32 +18,32 @@ constexpr float kPngFilterAdaptive = 6, kJpegChroma444 = 3, kTiffDeflate = 6;
 
 }  // namespace
 
-// Outputs carry what the host writes into them itself: alpha where the
-// encoder takes it, the profile and the EXIF block put into a PNG or JPEG
-// container, the profile and the orientation into a TIFF directory.
+// Outputs carry what the host writes into them itself: the profile and the
+// EXIF block put into a PNG or JPEG container, the profile and the
+// orientation into a TIFF directory.
 const FormatInfo kFormats[5] = {
-    {ImageFormat::Png, L"PNG", {L".png"}, {"\x89PNG\r\n\x1A\n"sv}, true, true, false, false,
-     {true, true, true, true, true, true},
+    {ImageFormat::Png, L"PNG", {L".png"}, {"\x89PNG\r\n\x1A\n"sv}, true, true, false,
+     {true, true, true, true, true},
      {0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}},
      {{L"InterlaceOption", OptionKind::Flag, 0}, {L"FilterOption", OptionKind::Byte, kPngFilterAdaptive}},
      WalkPng, AddPngMetadata},
-    {ImageFormat::Jpeg, L"JPEG", {L".jpg", L".jpeg", L".jpe", L".jfif"}, {"\xFF\xD8\xFF"sv}, true, true, false, false,
-     {false, true, true, true, true, false},
+    {ImageFormat::Jpeg, L"JPEG", {L".jpg", L".jpeg", L".jpe", L".jfif"}, {"\xFF\xD8\xFF"sv}, true, true, false,
+     {true, true, true, true, false},
      {0x19e4a5aa, 0x5662, 0x4fc5, {0xa0, 0xc0, 0x17, 0x58, 0x02, 0x8e, 0x10, 0x57}},
      {{L"ImageQuality", OptionKind::Real, kJpegQuality}, {L"JpegYCrCbSubsampling", OptionKind::Byte, kJpegChroma444}},
      WalkJpeg, AddJpegMetadata},
-    {ImageFormat::Tiff, L"TIFF", {L".tif", L".tiff"}, {"II*\0"sv, "MM\0*"sv}, true, true, true, true,
-     {true, true, false, true, true, false},
+    {ImageFormat::Tiff, L"TIFF", {L".tif", L".tiff"}, {"II*\0"sv, "MM\0*"sv}, true, true, true,
+     {true, false, true, true, false},
      {0x163bcc30, 0xe2e9, 0x4f0b, {0x96, 0x1d, 0xa3, 0xe9, 0xfd, 0xb7, 0x88, 0xa3}},
      {{L"TiffCompressionMethod", OptionKind::Byte, kTiffDeflate}, {nullptr, OptionKind::None, 0}},
      WalkTiff, AddTiffMetadata},
-    {ImageFormat::Bmp, L"BMP", {L".bmp", L".dib"}, {"BM"sv}, true, true, false, false,
-     {true, false, false, false, true, false},
+    {ImageFormat::Bmp, L"BMP", {L".bmp", L".dib"}, {"BM"sv}, true, true, false,
+     {false, false, false, true, false},
      {0x0af1d87e, 0xfcfe, 0x4188, {0xbd, 0xeb, 0xa7, 0x90, 0x64, 0x71, 0xcb, 0xe3}},
      {{nullptr, OptionKind::None, 0}, {nullptr, OptionKind::None, 0}},
      WalkBmp, nullptr},
-    {ImageFormat::Gif, L"GIF", {L".gif"}, {"GIF87a"sv, "GIF89a"sv}, true, false, true, false,
-     {true, false, false, false, false, true},
+    {ImageFormat::Gif, L"GIF", {L".gif"}, {"GIF87a"sv, "GIF89a"sv}, true, false, false,
+     {false, false, false, false, true},
      {0x1f8a5601, 0x7d4d, 0x4cbd, {0x9c, 0x82, 0x1b, 0xc8, 0xd4, 0xee, 0xb9, 0xa5}},
      {{nullptr, OptionKind::None, 0}, {nullptr, OptionKind::None, 0}},
      WalkGif, nullptr},

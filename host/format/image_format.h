@@ -16,9 +16,10 @@
 
 enum class ImageFormat { Png, Jpeg, Tiff, Bmp, Gif };
 
-// What an output in the format carries, as the host writes it.
+// What an output in the format carries, as the host writes it. (Whether it
+// keeps an alpha channel its encoder says, when it is asked for one.)
 struct FormatHolds {
-    bool alpha, icc, exif, orientation, resolution, palette;
+    bool icc, exif, orientation, resolution, palette;
 };
 
 // An option the platform's encoder is asked for, by its property name.
@@ -47,7 +48,6 @@ struct FormatInfo {
     const wchar_t* extensions[5];        // lower case, the first the one outputs are named with; then null
     std::string_view signatures[2];      // the file's first bytes (either of them)
     bool readable, writable;
-    bool severalFrames;                  // an input may hold several frames or pages
     bool resolutionRequired;             // an output always declares one (TIFF's tags are required)
     FormatHolds holds;
     ContainerId container;

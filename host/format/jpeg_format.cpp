@@ -192,10 +192,7 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     uint64_t at = 2;
     for (;;) {
         at = WalkSegments(bytes, at, visit, &facts->damage, &ended);
-        if (at == 0) {
-            if (!frame && facts->damage.empty() && depth == WalkDepth::Whole) facts->damage = L"it has no frame header";
-            break;
-        }
+        if (at == 0) break;
         if (ended) {
             if (!frame) facts->damage = L"it ends before its image data";
             break;

@@ -214,8 +214,8 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     if (!ReadDirectory(file, little, first, &directory, &facts->damage)) return;
     facts->width = First(file, directory, kWidth, 0);
     facts->height = First(file, directory, kHeight, 0);
-    if (depth == WalkDepth::Size) return;
     facts->compression = First(file, directory, kCompression, 1);
+    if (depth == WalkDepth::Size) return;
     facts->damage = ImageDataDamage(file, directory);
     if (!facts->damage.empty()) return;
     facts->frames = PageCount(file, directory);
