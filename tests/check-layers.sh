@@ -18,13 +18,22 @@ check() {
         fi
     done
 }
+# What the host may see of the module: its public header, the mode table
+# and the settings file's code.
+module='plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
 report=$(
     check extract 'extract/.*'
     check settings 'settings/.*|extract/.*|resources/control_ids\.h'
     check resources 'resources/.*'
     check plugin 'plugin/.*|settings/.*|extract/.*'
     check host/format 'host/format/.*'
-    check host 'host/.*|resources/version\.h|resources/version\.rc2|plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
+    check host/system "host/(system|format)/.*|$module"
+    check host/codec 'host/(codec|system|format)/.*'
+    check host/plan "host/(plan|system|format)/.*|$module"
+    check host/convert "host/(convert|plan|codec|system|format)/.*|$module"
+    check host/run "host/(run|convert|plan|codec|system|format)/.*|$module"
+    check host/cli "host/(cli|run|plan|codec|system|format)/.*|$module|resources/version\.h"
+    check host "host/.*|$module|resources/version\.h|resources/version\.rc2"
     check demo 'demo/.*'
     check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|extract/pixel_kernels\.h|extract/cpu_features\.h|settings/settings_file\.h'
 )

@@ -76,6 +76,17 @@ const FormatInfo* FormatOfExtension(std::wstring_view extension) {
     return nullptr;
 }
 
+size_t ExtensionStart(std::wstring_view path) {
+    const size_t dot = path.find_last_of(L'.'), slash = path.find_last_of(L"\\/");
+    return dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash) ? std::wstring_view::npos
+                                                                                                 : dot;
+}
+
+const FormatInfo* FormatOfName(std::wstring_view path) {
+    const size_t dot = ExtensionStart(path);
+    return dot == std::wstring_view::npos ? nullptr : FormatOfExtension(path.substr(dot));
+}
+
 std::wstring ExtensionList(bool written) {
     std::wstring list;
     for (const FormatInfo& info : kFormats) {

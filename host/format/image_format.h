@@ -66,6 +66,13 @@ const FormatInfo* FormatOfSignature(std::string_view head);
 // By an extension with its dot (".JPG"), in any case; null for none.
 const FormatInfo* FormatOfExtension(std::wstring_view extension);
 
+// Where the extension of a path's last name begins (its last dot), or npos
+// when that name has none.
+size_t ExtensionStart(std::wstring_view path);
+
+// The format a path's extension names (photo.png, PHOTO.JPG, ...); null for none.
+const FormatInfo* FormatOfName(std::wstring_view path);
+
 // ".png, .jpg, ..." for the formats read (or written).
 std::wstring ExtensionList(bool written);
 // "PNG, JPEG, ..." for the formats read (or written), the last after `lastJoin` (" and ", " or ").

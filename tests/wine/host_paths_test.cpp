@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/paths.h"
+#include "host/system/paths.h"
 
 namespace {
 

@@ -1,0 +1,205 @@
+#include "host/cli/command_line.h"
+
+#include <errno.h>
+#include <wchar.h>
+
+namespace {
+
+constexpr size_t kHelpColumn = 15;  // where an option's help begins
+constexpr size_t kUsageWidth = 110;
+
+const OptionInfo* OptionNamed(const std::wstring& name) {
+    for (const OptionInfo& option : kOptionTable) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+// A whole number from `low` to `high`; false for anything else.
+bool ParseNumber(const std::wstring& text, uint64_t low, uint64_t high, uint64_t* value) {
+    wchar_t* end = nullptr;
+    if (text.empty() || text[0] < L'0' || text[0] > L'9') return false;
+    errno = 0;
+    *value = wcstoull(text.c_str(), &end, 10);
+    return errno == 0 && *end == L'\0' && *value >= low && *value <= high;
+}
+
+// "a whole number of MiB from 1", "a whole number from 1 to 64".
+std::wstring NumberWanted(const OptionInfo& option) {
+    std::wstring wanted = L"a whole number";
+    if (option.unit != nullptr) wanted += std::wstring(L" of ") + option.unit;
+    wanted += L" from " + std::to_wstring(option.low);
+    if (option.high != UINT64_MAX) wanted += L" to " + std::to_wstring(option.high);
+    return wanted;
+}
+
+// "run", "run and options": the commands of these forms.
+std::wstring CommandsOf(unsigned forms) {
+    std::wstring names;
+    const wchar_t* last = nullptr;
+    for (const FormInfo& form : kForms) {
+        if (!(forms & form.form) || (last != nullptr && wcscmp(last, form.command) == 0)) continue;
+        if (!names.empty()) names += L" and ";
+        names += form.command;
+        last = form.command;
+    }
+    return names;
+}
+
+// Where `option` belongs, for the line that refuses it elsewhere: its
+// commands, or the forms of one command when it takes only some of them.
+std::wstring WhereItBelongs(const OptionInfo& option, const FormInfo& given) {
+    std::wstring forms;
+    bool someOfCommand = false;
+    for (const FormInfo& form : kForms) {
+        if (wcscmp(form.command, given.command) != 0) continue;
+        if (option.forms & form.form) {
+            someOfCommand = true;
+            forms += (forms.empty() ? L"" : L" or ") + std::wstring(form.command) + L" " + form.operands;
+        }
+    }
+    return someOfCommand ? forms : CommandsOf(option.forms);
+}
+
+// The form `files` and the options given make of `command`.
+const FormInfo* FormOf(const std::wstring& command, bool outDirectory) {
+    for (const FormInfo& form : kForms) {
+        if (command != form.command) continue;
+        if (form.form == kRunBatch && !outDirectory) continue;
+        if (form.form == kRunOne && outDirectory) continue;
+        return &form;
+    }
+    return nullptr;
+}
+
+bool CheckFiles(const FormInfo& form, size_t files, std::wstring* error) {
+    if (files >= form.leastFiles && files <= form.mostFiles) return true;
+    if (form.form == kRunOne) {
+        *error = L"run needs IN and OUT, or IN... and --out-dir DIR";
+    } else if (form.form == kRunBatch) {
+        *error = L"run needs at least one IN";
+    } else {
+        *error = std::wstring(form.command) + L" takes no file";
+    }
+    return false;
+}
+
+std::wstring Replaced(std::wstring text, const std::wstring& token, const std::wstring& by) {
+    for (size_t at = text.find(token); at != std::wstring::npos; at = text.find(token, at + by.size())) {
+        text.replace(at, token.size(), by);
+    }
+    return text;
+}
+
+std::wstring Spelled(const OptionInfo& option) {
+    return option.value == nullptr ? option.name : std::wstring(option.name) + L" " + option.value;
+}
+
+}  // namespace
+
+uint64_t CommandLine::Number(OptionId id) const {
+    const OptionInfo& option = InfoOf(id);
+    const uint64_t number = Given(id) ? numbers_[Index(id)] : option.fallback;
+    return option.cap != 0 && number > option.cap ? option.cap : number;
+}
+
+bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* line, std::wstring* error) {
+    if (arguments.empty()) {
+        *error = L"no command";
+        return false;
+    }
+    const std::wstring& command = arguments[0];
+    if (command == L"--help" || command == L"-h" || command == L"help") {
+        line->help = true;
+        return true;
+    }
+    if (command == L"--version") {
+        line->version = true;
+        return true;
+    }
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == L"--help" || arguments[i] == L"-h") {
+            line->help = true;
+            return true;
+        }
+    }
+    if (FormOf(command, false) == nullptr) {
+        *error = L"unknown command " + command;
+        return false;
+    }
+    std::vector<const OptionInfo*> given;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring& argument = arguments[i];
+        const OptionInfo* option = OptionNamed(argument);
+        if (option == nullptr) {
+            if (argument.size() > 1 && argument[0] == L'-') {
+                *error = L"unknown option " + argument;
+                return false;
+            }
+            line->files.push_back(argument);
+            continue;
+        }
+        const size_t index = static_cast<size_t>(option->id);
+        line->given_[index] = true;
+        given.push_back(option);
+        if (option->kind == ValueKind::Flag) continue;
+        if (i + 1 == arguments.size()) {
+            *error = argument + L" needs a value";
+            return false;
+        }
+        const std::wstring& value = arguments[++i];
+        line->texts_[index] = value;
+        if (option->kind == ValueKind::Number && !ParseNumber(value, option->low, option->high, &line->numbers_[index])) {
+            *error = argument + L" needs " + NumberWanted(*option) + L", not " + value;
+            return false;
+        }
+        if (option->kind == ValueKind::Mode && !ParseMode(value, &line->mode)) {
+            *error = L"unknown mode " + value + L" (see --help)";
+            return false;
+        }
+    }
+    line->form = FormOf(command, line->Given(OptionId::OutDir));
+    for (const OptionInfo* option : given) {
+        if (option->forms & line->form->form) continue;
+        *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, *line->form);
+        return false;
+    }
+    return CheckFiles(*line->form, line->files.size(), error);
+}
+
+std::wstring UsageText() {
+    std::wstring text;
+    for (const FormInfo& form : kForms) {
+        std::wstring usage = (text.empty() ? L"usage: " : L"       ") + std::wstring(L"quarvelton-host ") + form.command;
+        const size_t indent = usage.size() + 1;
+        if (*form.operands != L'\0') usage += std::wstring(L" ") + form.operands;
+        size_t lineStart = 0;
+        for (const OptionInfo& option : kOptionTable) {
+            const std::wstring spelled = Spelled(option);
+            if (!(option.forms & form.form) || wcsstr(form.operands, spelled.c_str()) != nullptr) continue;
+            const std::wstring item = L" [" + spelled + L"]";
+            if (usage.size() - lineStart + item.size() > kUsageWidth) {
+                usage += L"\n";
+                lineStart = usage.size();
+                usage += std::wstring(indent - 1, L' ');
+            }
+            usage += item;
+        }
+        text += usage + L"\n";
+    }
+    return text + L"       quarvelton-host --help | --version\n";
+}
+
+std::wstring OptionHelp() {
+    std::wstring text;
+    for (const OptionInfo& option : kOptionTable) {
+        if (option.help == nullptr) continue;
+        std::wstring help = Replaced(option.help, L"{default}", std::to_wstring(option.fallback));
+        help = Replaced(help, L"{most}", std::to_wstring(option.high));
+        help = Replaced(help, L"{cap}", std::to_wstring(option.cap));
+        std::wstring head = Spelled(option);
+        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, L' ');
+        text += head + Replaced(help, L"\n", L"\n" + std::wstring(kHelpColumn, L' ')) + L"\n";
+    }
+    return text;
+}

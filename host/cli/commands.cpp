@@ -1,0 +1,184 @@
+#include "host/cli/commands.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/plan/input_files.h"
+#include "host/plan/output_names.h"
+#include "host/plan/run_plan.h"
+#include "host/run/batch_run.h"
+#include "host/run/worker_pool.h"
+#include "host/system/filter_module.h"
+#include "host/system/interruption.h"
+#include "host/system/paths.h"
+#include "host/system/progress_line.h"
+#include "host/system/report.h"
+#include "host/system/settings_directory.h"
+#include "host/system/text.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+int Fail(const std::wstring& file, const std::wstring& reason) {
+    PrintFailure({file, reason});
+    return 1;
+}
+
+int Fail(const std::wstring& reason) { return Fail(L"", reason); }
+
+std::wstring HostDirectory() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return FolderOf(path);
+}
+
+std::wstring ModulePath(const CommandLine& line) {
+    return line.Given(OptionId::Module) ? line.Text(OptionId::Module) : HostDirectory() + L"quarvelton.dll";
+}
+
+std::wstring SettingsPath(const CommandLine& line) {
+    return line.Given(OptionId::Dir) ? line.Text(OptionId::Dir) : HostDirectory() + L"quarvelton-settings";
+}
+
+int Jobs(const CommandLine& line) {
+    const uint64_t most = InfoOf(OptionId::Jobs).high;
+    return static_cast<int>(line.Given(OptionId::Jobs) ? line.Number(OptionId::Jobs)
+                                                       : std::min<uint64_t>(LogicalProcessors(), most));
+}
+
+// The inputs as the user named them: for a batch, patterns, lists and
+// folders expanded; `run IN OUT` takes IN as it is. False when nothing can
+// be converted, with the lines said.
+bool GatherInputs(const CommandLine& line, std::vector<InputFile>* inputs) {
+    const bool batch = line.Given(OptionId::OutDir);
+    if (!batch) {
+        inputs->push_back({AsWindowsNamesIt(line.files[0]), L""});
+        return true;
+    }
+    std::vector<Failure> notes;
+    Failure failure;
+    const bool ok = ExpandInputs(line.files, line.Flag(OptionId::Recursive), line.Text(OptionId::OutDir), inputs,
+                                 &notes, &failure);
+    for (const Failure& note : notes) PrintFailure(note);
+    if (!ok) {
+        PrintFailure(failure);
+        return false;
+    }
+    if (inputs->empty()) {
+        Fail(line.files[0], L"no images to convert");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunCommand(const CommandLine& line) {
+    const std::wstring outDirectory = line.Text(OptionId::OutDir);
+    if (!outDirectory.empty() && IsReservedDeviceName(outDirectory)) {
+        return Fail(outDirectory, L"a reserved device name in Windows, not a folder");
+    }
+    std::vector<InputFile> inputs;
+    if (!GatherInputs(line, &inputs)) return 1;
+    OutputRequest request;
+    request.out = outDirectory.empty() ? AsWindowsNamesIt(line.files[1]) : L"";
+    request.outDirectory = outDirectory;
+    request.mode = line.mode;
+    request.overwrite = line.Flag(OptionId::Overwrite);
+    RunPlan plan = PlanOutputs(request, inputs);
+    const std::vector<std::wstring> clashes = CheckPlan(&plan);
+    if (!clashes.empty()) {
+        for (const std::wstring& clash : clashes) Fail(clash);
+        return Fail(L"nothing was written");
+    }
+    std::wstring error;
+    FilterModule module;
+    if (!LoadFilterModule(ModulePath(line), false, &module, &error)) return Fail(error);
+    if (!outDirectory.empty() && !EnsureDirectory(outDirectory, &error)) return Fail(error);
+    // --mode gives the module a settings directory of this run's own, so
+    // parallel runs never meet and the saved choice is left alone. Without
+    // it the saved one is only read: a missing folder or file means red.
+    SettingsDirectory settings;
+    const bool ownSettings = line.mode.kind != ModeChoice::Kind::Saved;
+    if (!(ownSettings ? CreatePrivateSettingsDirectory(&settings, &error)
+                      : OpenSettingsDirectory(SettingsPath(line), false, &settings, &error))) {
+        return Fail(error);
+    }
+    const bool quiet = line.Flag(OptionId::Quiet);
+    EnableProgress(quiet);
+    BatchOptions batch;
+    batch.module = &module;
+    batch.settings = &settings;
+    batch.maxPixels = line.Number(OptionId::MaxPixels);
+    batch.memoryBytes = line.Number(OptionId::Memory) << 20;
+    batch.jobs = Jobs(line);
+    batch.quiet = quiet;
+    const int failures = ConvertAll(plan.outputs, batch);
+    if (ownSettings) RemovePrivateSettingsDirectory(settings);
+    if (Interrupted()) {
+        Fail(L"interrupted: the outputs being written were removed, and those already written are kept");
+        CleanupDone();
+        return kInterruptedStatus;
+    }
+    if (failures > 0 && plan.outputs.size() > 1) {
+        Fail(std::to_wstring(failures) + L" of the outputs could not be written");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+namespace {
+
+// Whether the module's dialog really opened: without a usable display the
+// dialog box call fails, and the module says nothing of it. A dialog that
+// opens gets WM_INITDIALOG.
+int DialogsOpened = 0;
+
+LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_INITDIALOG) ++DialogsOpened;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The mode the settings file now holds, read as the module reads it.
+std::wstring ModeDescription(const SettingsDirectory& settings) {
+    if (GetFileAttributesW((settings.wide + Widen(kSettingsFileName, CP_ACP)).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return L"red (0, no settings file)";
+    }
+    // A file with no integer gives back the mode in force, whatever it is.
+    const ExtractMode mode = LoadSettings(settings.ansi.c_str(), Red);
+    if (mode != LoadSettings(settings.ansi.c_str(), Green)) return L"unchanged (the settings file holds no number)";
+    return (IsKnownMode(mode) ? ModeName(mode) : L"none") + L" (" + std::to_wstring(mode) + L")";
+}
+
+}  // namespace
+
+int OptionsCommand(const CommandLine& line) {
+    std::wstring error;
+    FilterModule module;
+    SettingsDirectory settings;
+    if (!LoadFilterModule(ModulePath(line), true, &module, &error) ||
+        !OpenSettingsDirectory(SettingsPath(line), true, &settings, &error)) {
+        return Fail(error);
+    }
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMessages, nullptr, GetCurrentThreadId());
+    module.option(GetConsoleWindow(), settings.ansi.c_str());
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    if (hook != nullptr && DialogsOpened == 0) return Fail(L"the module's dialog could not be shown: no usable display");
+    PrintOut(L"mode: " + ModeDescription(settings) + L"\n");
+    return 0;
+}
+
+int TitleCommand(const CommandLine& line) {
+    std::wstring error;
+    FilterModule module;
+    if (!LoadFilterModule(ModulePath(line), false, &module, &error)) return Fail(error);
+    const FilterTitle title = GetFilterTitle(module);
+    if (line.Flag(OptionId::Raw)) {
+        PrintOutRaw(std::string(title.bytes.c_str(), title.bytes.size() + 1));  // with its terminator, as the module gives it
+    } else {
+        PrintOut(Widen(title.bytes, 932) + L" (" + std::to_wstring(title.a) + L", " + std::to_wstring(title.b) + L")\n");
+    }
+    return 0;
+}

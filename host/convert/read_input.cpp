@@ -1,0 +1,72 @@
+#include "host/convert/read_input.h"
+
+#include "host/format/bmp_format.h"
+#include "host/format/image_format.h"
+#include "host/format/tiff_format.h"
+#include "host/system/file_bytes.h"
+#include "host/system/paths.h"
+
+namespace {
+
+// The limit's line for an image of this size.
+std::wstring OverTheLimit(uint64_t width, uint64_t height, uint64_t maxPixels) {
+    return L"the image is " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+           L" pixels, more than the limit of " + std::to_wstring(maxPixels) + L"; --max-pixels N raises it";
+}
+
+}  // namespace
+
+uint64_t DeclaredPixels(const std::wstring& in) {
+    const ReadableFile file(LongPath(in));
+    return file.Open() ? WalkFile(file, WalkDepth::Size).Pixels() : 0;
+}
+
+bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
+               ImageMetadata* metadata, Report* report) {
+    std::wstring error;
+    if (factory == nullptr) {
+        report->Note({in, L"cannot start the image codecs"});
+        return false;
+    }
+    const std::wstring path = LongPath(in);
+    // Its own bytes first: the platform's decoders take some cut files for
+    // whole ones, and some decode a whole image as they open it.
+    FileFacts facts;
+    std::string forDecoder;
+    {
+        const ReadableFile file(path);
+        if (file.Open()) facts = WalkFile(file, WalkDepth::Whole);
+        if (facts.bmpHeaderForDecoder && facts.damage.empty()) forDecoder = BmpWithDecoderHeader(file);
+    }
+    const FormatInfo* format = facts.format;
+    if (format != nullptr && !facts.damage.empty()) {
+        report->Note({in, std::wstring(L"a truncated or damaged ") + format->name + L" file: " + facts.damage});
+        return false;
+    }
+    if (facts.Pixels() > maxPixels) {
+        report->Note({in, OverTheLimit(facts.width, facts.height, maxPixels)});
+        return false;
+    }
+    const bool compressedTiff = format != nullptr && format->format == ImageFormat::Tiff && facts.compression != 1;
+    if (!reader->Open(factory, path, &error, std::move(forDecoder))) {
+        if (compressedTiff) error += L"; its compression is " + TiffCompressionName(facts.compression);
+        report->Note({in, error});
+        return false;
+    }
+    if (reader->pixels() > maxPixels) {
+        report->Note({in, OverTheLimit(static_cast<uint32_t>(reader->width), static_cast<uint32_t>(reader->height),
+                                       maxPixels)});
+        return false;
+    }
+    if (format != nullptr) {
+        reader->undecodable = L"its " + (compressedTiff ? TiffCompressionName(facts.compression) + L"-compressed " : L"") +
+                              format->name + L" image data";
+    }
+    const uint32_t frames = format != nullptr ? facts.frames : reader->frames;
+    if (frames > 1) {
+        report->Note({in, L"only the first of its " + std::to_wstring(frames) + L" frames or pages is converted"});
+    }
+    if (reader->deep) report->Note({in, L"it has more than 8 bits a channel; the filter works on 8"});
+    *metadata = facts.metadata;
+    return true;
+}

@@ -1,0 +1,115 @@
+#include "host/convert/temporary_output.h"
+
+#include <windows.h>
+
+#include "host/system/paths.h"
+#include "host/system/text.h"
+
+namespace {
+
+// Wine, where access lists map onto Unix mode bits with a loss (a file of
+// mode 600 given its own list back becomes 770), and ReplaceFileW leaves a
+// moment with no file at all.
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Gives the new file the attributes (hidden, system, archive, not indexed)
+// of the one it replaces.
+void CarryOverAttributes(const std::wstring& from, const std::wstring& to) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = GetFileAttributesW(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), attributes & kept);
+}
+
+std::wstring Mentioning(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
+    if (temporary.empty()) return text;
+    const std::wstring plain = temporary.rfind(L"\\\\?\\", 0) == 0 ? temporary.substr(4) : temporary;
+    for (const std::wstring& name : {temporary, plain}) {
+        for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at + out.size())) {
+            text.replace(at, name.size(), out);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+bool TemporaryOutput::RemoveIfStale(const std::wstring& path) const {
+    // Opened with no sharing: this fails while a run (ours or another)
+    // still writes it, and no one else can open it until it is closed.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string head(16, '\0');
+    DWORD read = 0;
+    const bool readable = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &read, nullptr) != 0;
+    CloseHandle(file);
+    head.resize(read);
+    // Killed before its encoder wrote anything, or after it began OUT's format.
+    const bool ours = readable && (read == 0 || FormatOfSignature(head) == format_);
+    return ours && DeleteFileW(path.c_str()) != 0;
+}
+
+bool TemporaryOutput::Create(const std::function<bool(const std::wstring& path, std::wstring* error)>& create,
+                             std::wstring* error) {
+    constexpr int kNames = 100;
+    const auto name = [this](int attempt) {
+        return LongPath(out_ + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt)));
+    };
+    // Those a killed run left go first; the names are taken in order, so
+    // the first free one ends them.
+    for (int attempt = 0; attempt < kNames; ++attempt) {
+        const std::wstring candidate = name(attempt);
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+        RemoveIfStale(candidate);
+    }
+    for (int attempt = 0; attempt < kNames; ++attempt) {
+        const std::wstring candidate = name(attempt);
+        if (create(candidate, error)) {
+            path_ = candidate;
+            return true;
+        }
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            *error = Mentioning(*error, candidate, out_);  // not a name taken: it cannot be created at all
+            return false;
+        }
+    }
+    return false;
+}
+
+bool TemporaryOutput::Commit(bool replaces, std::wstring* error) {
+    const std::wstring out = LongPath(out_);
+    bool done;
+    if (replaces && !RunningUnderWine()) {
+        // Windows' own way: the new file takes the old one's attributes,
+        // access list and other properties, and its name in one step.
+        done = ReplaceFileW(out.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    } else {
+        if (replaces) CarryOverAttributes(out, path_);
+        done = MoveFileExW(path_.c_str(), out.c_str(), replaces ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+    }
+    if (done) {
+        path_.clear();
+        return true;
+    }
+    *error = L"cannot write " + out_ + L": " + SystemMessage(GetLastError(), {out_});
+    return false;
+}
+
+void TemporaryOutput::Discard() {
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+    path_.clear();
+}
+
+std::wstring TemporaryOutput::Mention(std::wstring text) const { return Mentioning(std::move(text), path_, out_); }
+
+bool DiskIsFull(const std::wstring& path) {
+    const std::wstring full = LongPath(path);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(FolderOf(full).c_str(), &available, nullptr, nullptr)) {
+        return false;
+    }
+    return available.QuadPart < (ULONGLONG{1} << 20);
+}

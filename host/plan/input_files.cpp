@@ -1,0 +1,187 @@
+#include "host/plan/input_files.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "host/format/image_format.h"
+#include "host/system/file_bytes.h"
+#include "host/system/file_identity.h"
+#include "host/system/paths.h"
+#include "host/system/text.h"
+
+namespace {
+
+bool IsPattern(const std::wstring& name) { return name.find_first_of(L"*?") != std::wstring::npos; }
+
+std::wstring WithSeparator(const std::wstring& folder) {
+    return folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder : folder + L'\\';
+}
+
+bool ReadsAsImage(const std::wstring& name) {
+    const FormatInfo* format = FormatOfName(name);
+    return format != nullptr && format->readable;
+}
+
+struct Entry {
+    std::wstring name;
+    bool folder;
+};
+
+// The names `pattern` matches in its folder (or all of a folder's, for
+// "folder\\*"), without . and .., sorted as Explorer sorts (img2 before img10).
+std::vector<Entry> Matches(const std::wstring& pattern) {
+    std::vector<Entry> entries;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0; });
+    return entries;
+}
+
+// The state of one expansion: the folders taken so far, by identity, and
+// the output folder's, which is never taken.
+struct Expansion {
+    bool recursive = false;
+    bool outKnown = false;
+    FileIdentity outFolder;
+    std::vector<FileIdentity> folders;
+    std::vector<InputFile>* inputs = nullptr;
+    std::vector<Failure>* notes = nullptr;
+
+    // Whether `folder` is to be walked: not the output folder, not one walked already.
+    bool Takes(const std::wstring& folder) {
+        FileIdentity identity;
+        if (!IdentityOf(folder, &identity)) return true;
+        if (outKnown && identity == outFolder) {
+            notes->push_back({folder, L"skipped: it is the output folder, which is not read as input"});
+            return false;
+        }
+        for (const FileIdentity& seen : folders) {
+            if (seen == identity) {
+                notes->push_back({folder, L"skipped: a folder already taken (reached again through a link)"});
+                return false;
+            }
+        }
+        folders.push_back(identity);
+        return true;
+    }
+
+    // The images of `folder` (with its separator), and with `recursive`
+    // those of the folders below it, each with its subfolder under
+    // `subfolder`; the other files named in *notes.
+    void AddFolder(const std::wstring& folder, const std::wstring& subfolder) {
+        if (!Takes(folder)) return;
+        const std::vector<Entry> entries = Matches(folder + L"*");
+        for (const Entry& entry : entries) {
+            if (entry.folder) continue;
+            if (ReadsAsImage(entry.name)) {
+                inputs->push_back({folder + entry.name, subfolder});
+            } else {
+                notes->push_back({folder + entry.name, L"skipped: not an image format the host reads"});
+            }
+        }
+        if (!recursive) return;
+        for (const Entry& entry : entries) {
+            if (entry.folder) AddFolder(folder + entry.name + L"\\", subfolder + entry.name + L"\\");
+        }
+    }
+
+    bool AddArgument(const std::wstring& typed, Failure* failure) {
+        const std::wstring argument = AsWindowsNamesIt(typed);
+        if (IsPattern(argument)) {
+            const size_t before = inputs->size();
+            for (const Entry& entry : Matches(argument)) {
+                if (!entry.folder) inputs->push_back({FolderOf(argument) + entry.name, L""});
+            }
+            if (inputs->size() == before) {
+                *failure = {argument, L"no file matches it"};
+                return false;
+            }
+            return true;
+        }
+        if (IsFolder(argument)) {
+            AddFolder(WithSeparator(argument), L"");
+            return true;
+        }
+        inputs->push_back({argument, L""});
+        return true;
+    }
+};
+
+// The text of `bytes` from `at` in `codePage`; false when it is not valid there.
+bool Decode(const std::string& bytes, size_t at, std::wstring* text) {
+    const char* from = bytes.data() + at;
+    const int size = static_cast<int>(bytes.size() - at);
+    if (size == 0) return true;
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, from, size, nullptr, 0);
+    if (length <= 0) return false;
+    text->resize(length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, from, size, text->data(), length);
+    return true;
+}
+
+}  // namespace
+
+bool ListLines(const std::string& bytes, std::vector<std::wstring>* lines) {
+    std::wstring text;
+    const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0, big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+    if (little || big) {
+        if (bytes.size() % 2 != 0) return false;
+        for (size_t i = 2; i < bytes.size(); i += 2) {
+            const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+            text += static_cast<wchar_t>(little ? a | b << 8 : b | a << 8);
+        }
+    } else {
+        const size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        // UTF-16 without its mark has NULs between ASCII letters; no path holds one.
+        if (bytes.find('\0') != std::string::npos || !Decode(bytes, at, &text)) return false;
+    }
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L'\n', at);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (line.find_first_not_of(L" \t") != std::wstring::npos) lines->push_back(line);
+        at = end + 1;
+    }
+    return true;
+}
+
+bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, const std::wstring& outDirectory,
+                  std::vector<InputFile>* inputs, std::vector<Failure>* notes, Failure* failure) {
+    Expansion expansion;
+    expansion.recursive = recursive;
+    expansion.outKnown = IdentityOf(outDirectory, &expansion.outFolder);
+    expansion.inputs = inputs;
+    expansion.notes = notes;
+    for (const std::wstring& argument : arguments) {
+        if (argument.size() > 1 && argument[0] == L'@') {
+            const std::wstring list = argument.substr(1);
+            if (GetFileAttributesW(LongPath(list).c_str()) == INVALID_FILE_ATTRIBUTES) {
+                *failure = {list, L"cannot read the list: " + SystemMessage(GetLastError(), {list})};
+                return false;
+            }
+            std::vector<std::wstring> lines;
+            if (!ListLines(FileBytes(LongPath(list)), &lines)) {
+                *failure = {list, L"the list is neither UTF-8 nor UTF-16 text with its byte-order mark; save it as UTF-8"};
+                return false;
+            }
+            for (const std::wstring& line : lines) {
+                if (!expansion.AddArgument(line, failure)) return false;
+            }
+            continue;
+        }
+        if (!expansion.AddArgument(argument, failure)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#include "host/system/filter_module.h"
+
+#include "host/system/paths.h"
+#include "host/system/text.h"
+
+namespace {
+
+template <typename Fn>
+bool Bind(HMODULE handle, const char* name, const std::wstring& path, Fn* entry, std::wstring* error) {
+    *entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+    if (*entry == nullptr) *error = L"module " + path + L" has no " + Widen(name, CP_ACP) + L" export";
+    return *entry != nullptr;
+}
+
+}  // namespace
+
+bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, std::wstring* error) {
+    // A path, or a bare name of a file in the current folder, is taken as it
+    // is, at any length; another bare name is looked up where the host lets
+    // Windows look for DLLs (its own folder and System32).
+    const bool bare = path.find_first_of(L"\\/") == std::wstring::npos &&
+                      GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    module->handle = LoadLibraryW((bare ? path : LongPath(path)).c_str());
+    if (module->handle == nullptr) {
+        *error = L"cannot load module " + path + L": " + SystemMessage(GetLastError(), {path});
+        return false;
+    }
+    return Bind(module->handle, "FilterGetTitle", path, &module->getTitle, error) &&
+           Bind(module->handle, "FilterProc", path, &module->proc, error) &&
+           (!needsOption || Bind(module->handle, "FilterOption", path, &module->option, error));
+}
+
+FilterTitle GetFilterTitle(const FilterModule& module) {
+    // The contract promises at least 7 bytes; a larger, terminated buffer
+    // keeps a misbehaving module from running off its end.
+    char buffer[256] = {};
+    FilterTitle title;
+    module.getTitle(0, buffer, &title.a, &title.b);
+    buffer[sizeof buffer - 1] = '\0';
+    title.bytes = buffer;
+    return title;
+}

@@ -1,0 +1,65 @@
+#include "host/system/paths.h"
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "host/system/text.h"
+
+std::wstring LongPath(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
+    // Below MAX_PATH less room for a file name, the plain form works everywhere.
+    if (full.size() < MAX_PATH - 12) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+}
+
+std::wstring AsWindowsNamesIt(const std::wstring& path) {
+    const size_t nameStart = path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/") + 1;
+    const std::wstring name = path.substr(nameStart);
+    if (name == L"." || name == L"..") return path;
+    const size_t kept = name.find_last_not_of(L" .");
+    if (kept == std::wstring::npos) return path;  // a name of dots and spaces only: left to fail as it is
+    return path.substr(0, nameStart + kept + 1);
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
+    const std::wstring path = LongPath(directory);
+    if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (IsFolder(path)) return true;
+        *error = L"cannot use " + directory + L" as a folder: a file has that name";
+        return false;
+    }
+    *error = L"cannot create the folder " + directory + L": " + SystemMessage(GetLastError(), {directory});
+    return false;
+}
+
+bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error) {
+    if (IsFolder(directory)) return true;
+    std::wstring parent = directory;
+    while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+    const size_t slash = parent.find_last_of(L"\\/");
+    if (slash != std::wstring::npos && slash > 0 && parent[slash - 1] != L':' &&
+        !EnsureDirectoryTree(parent.substr(0, slash), error)) {
+        return false;
+    }
+    return EnsureDirectory(directory, error);
+}

@@ -1,0 +1,27 @@
+// The settings directory the host names to the module: a wide path for the
+// host's own use and the same in the ANSI code page, as the module takes it.
+#ifndef QUARVELTON_HOST_SETTINGS_DIRECTORY_H
+#define QUARVELTON_HOST_SETTINGS_DIRECTORY_H
+
+#include <string>
+
+#include "host/system/paths.h"
+
+struct SettingsDirectory {
+    std::wstring wide;  // ends in a separator
+    std::string ansi;   // the same, for the module
+};
+
+// `directory` with a final separator (the module appends its file name
+// directly), made if missing when `create` (for saving; reading needs no
+// folder, as a missing file means red). False, with one line in *error, when
+// it cannot be made or written in the ANSI code page.
+bool OpenSettingsDirectory(const std::wstring& directory, bool create, SettingsDirectory* settings,
+                           std::wstring* error);
+
+// A new, empty directory of this run's own under the temporary folder.
+bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error);
+// Removes it and the settings file in it.
+void RemovePrivateSettingsDirectory(const SettingsDirectory& settings);
+
+#endif
