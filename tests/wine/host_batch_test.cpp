@@ -1,0 +1,125 @@
+// Batches: many files, many jobs, progress, and a file that fails among
+// others.
+#include "tests/wine/host_support.h"
+
+namespace {
+
+using namespace host_test;
+
+TEST_F(Host, ABatchGoesOnPastAFileThatFails) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "a.png").c_str(), width, height, 3, sample.data(), width * 3));
+    ASSERT_TRUE(stbi_write_bmp((work_ + "c.bmp").c_str(), width, height, 3, sample.data()));
+    WriteSettingsFile(work_, "not an image");
+    CopyTo(work_ + "quarvelton.dat", work_ + "b.png");
+    const std::string outDir = work_ + "views";
+    const HostRun run = RunHost("run " + work_ + "a.png " + work_ + "b.png " + work_ + "c.bmp --out-dir " + outDir +
+                                " --mode all");
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("b.png"), std::string::npos) << run.err;
+    int w, h;
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        EXPECT_EQ(Load(outDir + "\\a." + kModes[mode].name + ".png", &w, &h), Expected(sample, mode)) << mode;
+        EXPECT_EQ(Load(outDir + "\\c." + kModes[mode].name + ".bmp", &w, &h), Expected(sample, mode)) << mode;
+        EXPECT_FALSE(Exists(outDir + "\\b." + kModes[mode].name + ".png"));
+    }
+    EXPECT_TRUE(FilesStartingWith(outDir + "\\", "b.").empty());
+}
+
+// On a pipe or a file a batch prints one line a finished file and nothing a
+// terminal would be needed for; --quiet prints none of it.
+TEST_F(Host, ProgressOnAPipeIsOneLineAFileAndQuietIsNone) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    std::string inputs;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        ASSERT_TRUE(stbi_write_png((work_ + name).c_str(), width, height, 3, sample.data(), width * 3));
+        inputs += " " + work_ + name;
+    }
+    const HostRun run = RunHost("run" + inputs + " --out-dir " + work_ + "views --mode blue");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.out, "wrote " + work_ + "views\\a.png (blue)\nwrote " + work_ + "views\\b.png (blue)\nwrote " + work_ +
+                           "views\\c.png (blue)\n");
+    EXPECT_EQ(run.err, "");
+    const HostRun quiet = RunHost("run" + inputs + " --out-dir " + work_ + "quiet --mode blue --quiet");
+    ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_TRUE(Exists(work_ + "quiet\\c.png"));
+}
+
+// Files decoded and encoded on many threads while the module runs on one:
+// the same bytes, the same lines in the same order and the same status as
+// with one worker, and a damaged file fails alone. A budget smaller than an
+// image converts it row by row, to the same pixels.
+TEST_F(Host, ManyJobsGiveTheBytesAndLinesOfOne) {
+    const std::string in = work_ + "in\\";
+    CreateDirectoryA(in.c_str(), nullptr);
+    struct Input {
+        const char* name;
+        int width, height;
+    };
+    const Input inputs[] = {{"a.png", 640, 480}, {"b.bmp", 1200, 900}, {"c.jpg", 300, 200}, {"d.png", 7, 5},
+                            {"e.bmp", 1, 40},    {"f.png", 999, 1},    {"g.jpg", 800, 600}};
+    std::vector<std::string> names;
+    for (const Input& input : inputs) {
+        // A smooth image with noise over it: many colours, so that ink views are not indexed.
+        std::vector<uint8_t> rgb(size_t{3} * input.width * input.height);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            const size_t pixel = i / 3, x = pixel % input.width, y = pixel / input.width;
+            rgb[i] = static_cast<uint8_t>(x * (i % 3 + 1) + y * 2 + (((pixel * 2654435761u) >> 24) & 15));
+        }
+        const std::string path = in + input.name, type = path.substr(path.size() - 3);
+        const bool written =
+            type == "png"   ? stbi_write_png(path.c_str(), input.width, input.height, 3, rgb.data(), 0) != 0
+            : type == "bmp" ? stbi_write_bmp(path.c_str(), input.width, input.height, 3, rgb.data()) != 0
+                            : stbi_write_jpg(path.c_str(), input.width, input.height, 3, rgb.data(), 90) != 0;
+        ASSERT_TRUE(written) << path;
+        names.push_back(input.name);
+    }
+    WriteBytes(in + "damaged.png", CorruptedPng(ReadWholeFile(in + "a.png")));
+    GifFrame frame{0, 0, 3, 2, {0, 1, 2, 2, 1, 0}};
+    WriteBytes(in + "h.gif", MakeGif(5, 4, {frame, frame}));  // a second frame, which gets a line
+
+    for (const char* mode : {"all", "magenta"}) {
+        const auto run = [&](const std::string& folder, const std::string& options) {
+            const std::string out = work_ + folder + mode;
+            HostRun result = RunHost("run " + in + " --out-dir " + out + " --mode " + mode + " " + options);
+            result.out = Replaced(result.out, out, "OUT");
+            result.err = Replaced(result.err, out, "OUT");
+            return result;
+        };
+        const HostRun one = run("one", "--jobs 1"), eight = run("eight", "--jobs 8");
+        const HostRun tight = run("tight", "--jobs 8 --memory 1");
+        EXPECT_EQ(one.exitCode, 1u) << one.err;
+        for (const HostRun* other : {&eight, &tight}) {
+            EXPECT_EQ(other->exitCode, one.exitCode);
+            EXPECT_EQ(other->out, one.out);
+            EXPECT_EQ(other->err, one.err);
+        }
+        EXPECT_NE(one.err.find("damaged.png"), std::string::npos) << one.err;
+        EXPECT_NE(one.err.find("h.gif: only the first of its 2 frames"), std::string::npos) << one.err;
+        EXPECT_NE(one.err.find("of the outputs could not be written"), std::string::npos) << one.err;
+        std::vector<std::string> outputs;  // every output the run named, in its order
+        for (size_t at = 0; (at = one.out.find("wrote OUT\\", at)) != std::string::npos;) {
+            const size_t from = at + 10;
+            outputs.push_back(one.out.substr(from, one.out.find(" (", from) - from));
+            at = from;
+        }
+        const size_t views = std::string(mode) == "all" ? 6 : 1;
+        EXPECT_EQ(outputs.size(), views * (names.size() + 1)) << one.out;  // the inputs and the GIF
+        for (const std::string& output : outputs) {
+            const std::string written = work_ + "one" + mode + "\\" + output;
+            const std::string bytes = ReadWholeFile(written);
+            ASSERT_FALSE(bytes.empty()) << written;
+            EXPECT_EQ(ReadWholeFile(work_ + "eight" + mode + "\\" + output), bytes) << output;
+            int w1, h1, w2, h2;
+            const std::vector<uint8_t> pixels = Load(written, &w1, &h1);
+            EXPECT_FALSE(pixels.empty()) << output;
+            EXPECT_EQ(Load(work_ + "tight" + mode + "\\" + output, &w2, &h2), pixels) << output;
+        }
+        EXPECT_TRUE(FilesStartingWith(work_ + "eight" + mode + "\\", "damaged").empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The host's command line: the help, the title, the options dialog and the
+// lines that refuse a command line or a run.
+#include "tests/wine/host_support.h"
+
+namespace {
+
+using namespace host_test;
+
+// The host's own dialog: other tests may have one of the same title open.
+struct DialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessDialog(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<DialogSearch*>(search);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (process != s->process || strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+TEST_F(Host, HelpNamesEveryModeAndOption) {
+    for (const char* asked : {"--help", "-h", "help", "run --help"}) {
+        const HostRun run = RunHost(asked);
+        EXPECT_EQ(run.exitCode, 0u) << asked;
+        for (const ModeInfo& mode : kModes) EXPECT_NE(run.out.find(std::string("  ") + mode.name + " "), std::string::npos);
+        for (const char* option : {"--mode", "--dir", "--module", "--out-dir", "--recursive", "--overwrite", "--jobs",
+                                   "--memory", "--max-pixels", "--quiet", "PNG", "TIFF", "GIF"}) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        }
+    }
+}
+
+TEST_F(Host, TitleIsUnicodeTextOrTheModulesOwnBytes) {
+    HostRun run = RunHost("title");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.out, "\xE8\x89\xB2\xE6\x8A\xBD\xE5\x87\xBA (1, 10)\n");  // 色抽出 in UTF-8
+    run = RunHost("title --raw");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.out, std::string(kExpectedTitle, sizeof kExpectedTitle));
+}
+
+TEST_F(Host, OptionsOpensTheModulesDialogAndReportsTheChoice) {
+    const HostRun run = RunHost("options --dir " + settings_, [](HANDLE process) {
+        DialogSearch search{GetProcessId(process), nullptr};
+        for (int i = 0; i < 1000 && search.found == nullptr; ++i, Sleep(10)) {
+            EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
+        }
+        HWND dialog = search.found;
+        ASSERT_NE(dialog, nullptr) << "no dialog";
+        SendMessageA(GetDlgItem(dialog, FIRST_MODE_BUTTON_ID + Yellow), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(dialog, OK_BUTTON_ID), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.out, "mode: yellow (5)\n");
+    EXPECT_EQ(ReadSettingsFile(settings_), "5\r\n");
+}
+
+TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    WriteBytes(work_ + "notimage.png", "not a module either");
+    const std::string in = work_ + "in.png", out = work_ + "out.png";
+    WriteBytes(out, "the old file");
+    // Someone else's file with the temporary name the host would try first is never touched.
+    WriteBytes(out + ".partial", "not ours");
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {"run " + in + " " + work_ + "out.gif", "unknown output format"},
+        {"run " + in + " " + out + " --module " + work_ + "absent.dll", "cannot load module"},
+        {"run " + in + " " + out + " --module " + work_ + "notimage.png", "notimage.png"},
+        {"run " + in + " " + out + " --module kernel32.dll", "has no FilterGetTitle export"},
+        {"run " + in + " " + out + " --module " + WindowsPathFromEnvironment("QUARVELTON_FAILING_MODULE"),
+         "FilterProc returned 0"},
+        {"run " + in + " " + out + " --mode purple", "unknown mode purple"},
+        {"run " + in + " " + out + " --max-pixels 34", "7 x 5 pixels, more than the limit of 34; --max-pixels N raises it"},
+        {"run " + in + " " + out + " --max-pixels -5", "--max-pixels needs a whole number from 1, not -5"},
+        {"run " + in + " " + out + " --jobs 0", "--jobs needs a whole number from 1 to 64, not 0"},
+        {"run " + in + " " + out + " --jobs 65", "--jobs needs a whole number from 1 to 64, not 65"},
+        {"run " + in + " " + out + " --memory 1x", "--memory needs a whole number of MiB from 1, not 1x"},
+        {"run " + in + " " + in, "over the input"},
+        {"run " + in, "run needs IN and OUT"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = RunHost(c.arguments + " --dir " + settings_);
+        EXPECT_NE(run.exitCode, 0u) << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.err.rfind("quarvelton-host: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("%1"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadWholeFile(out), "the old file") << c.arguments;
+        EXPECT_EQ(ReadWholeFile(out + ".partial"), "not ours") << c.arguments;
+        EXPECT_EQ(FilesStartingWith(work_, "out.png.").size(), 1u) << c.arguments;
+        EXPECT_FALSE(Exists(work_ + "out.gif")) << c.arguments;
+    }
+}
+
+}  // namespace
