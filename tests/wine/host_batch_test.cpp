@@ -122,4 +122,49 @@ TEST_F(Host, ManyJobsGiveTheBytesAndLinesOfOne) {
     }
 }
 
+// Many tiny files, every other one damaged, so that failures come back from
+// the workers out of order and long before the module's turn reaches them:
+// every run, at one job or eight, gives the lines and exit status of the
+// first, in the order of the inputs. Repeated, as a fault in the order shows
+// in some runs only.
+TEST_F(Host, FailuresAmongManyFilesComeOutInOrderEveryTime) {
+    const std::string in = work_ + "in\\";
+    CreateDirectoryA(in.c_str(), nullptr);
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "sample.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const std::string valid = ReadWholeFile(work_ + "sample.png"), damaged = valid.substr(0, valid.size() / 2);
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "f%02d.png", i);
+        WriteBytes(in + name, i % 2 == 0 ? valid : damaged);
+    }
+    std::string out, err;
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        for (const char* jobs : {"1", "8"}) {
+            const std::string folder = work_ + "out" + std::to_string(repeat) + "-" + jobs;
+            HostRun run = RunHost("run " + in + " --out-dir " + folder + " --mode red --jobs " + jobs);
+            ASSERT_EQ(run.exitCode, 1u) << "--jobs " << jobs << ": " << run.err;
+            run.out = Replaced(run.out, folder, "OUT");
+            if (out.empty()) {
+                out = run.out;
+                err = run.err;
+                continue;
+            }
+            EXPECT_EQ(run.out, out) << "--jobs " << jobs << ", run " << repeat;
+            EXPECT_EQ(run.err, err) << "--jobs " << jobs << ", run " << repeat;
+        }
+    }
+    size_t at = 0;
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "f%02d.png", i);
+        const std::string& lines = i % 2 == 0 ? out : err;
+        const size_t found = lines.find(name, i % 2 == 0 ? at : 0);
+        EXPECT_NE(found, std::string::npos) << name;
+        if (i % 2 == 0 && found != std::string::npos) at = found;
+    }
+    EXPECT_NE(err.find("20 of the outputs could not be written"), std::string::npos) << err;
+}
+
 }  // namespace

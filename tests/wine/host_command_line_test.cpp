@@ -100,4 +100,45 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
     }
 }
 
+// Every option belongs to some commands, and given to another it is refused
+// in one line with the usage; mode names are taken in any case, and a
+// --memory past what a 32-bit process can hold counts as the most it can.
+TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
+    const struct {
+        const char* arguments;
+        const char* line;
+    } refused[] = {
+        {"title --jobs 4", "quarvelton-host: --jobs belongs to run\n"},
+        {"options --out-dir x", "quarvelton-host: --out-dir belongs to run\n"},
+        {"title --dir x", "quarvelton-host: --dir belongs to run and options\n"},
+        {"options --raw", "quarvelton-host: --raw belongs to title\n"},
+        {"run a.png b.png --recursive", "quarvelton-host: --recursive belongs to run IN... --out-dir DIR\n"},
+        {"run a.png b.png --mode", "quarvelton-host: --mode needs a value\n"},
+        {"run a.png b.png --bogus", "quarvelton-host: unknown option --bogus\n"},
+        {"options a.png", "quarvelton-host: options takes no file\n"},
+        {"convert a.png b.png", "quarvelton-host: unknown command convert\n"},
+    };
+    for (const auto& c : refused) {
+        const HostRun run = RunHost(c.arguments);
+        EXPECT_EQ(run.exitCode, 2u) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.line, 0), 0u) << c.arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find("\nusage: quarvelton-host run IN OUT"), std::string::npos) << run.err;
+    }
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const struct {
+        const char* options;
+        int mode;
+    } accepted[] = {{"--mode Red", Red}, {"--mode YELLOW", Yellow}, {"--mode cyan --memory 8192", Cyan}};
+    for (const auto& c : accepted) {
+        const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png " + c.options);
+        EXPECT_EQ(run.exitCode, 0u) << c.options << "\n" << run.err;
+        EXPECT_EQ(run.out, "wrote " + work_ + "out.png (" + kModes[c.mode].name + ")\n") << c.options;
+    }
+    const HostRun all = RunHost("run " + work_ + "in.png " + work_ + "all.png --mode All");
+    EXPECT_EQ(all.exitCode, 0u) << all.err;
+    for (const ModeInfo& mode : kModes) EXPECT_TRUE(Exists(work_ + "all." + mode.name + ".png")) << mode.name;
+}
+
 }  // namespace

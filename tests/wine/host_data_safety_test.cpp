@@ -151,6 +151,13 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
         {"OUT named com1", {"in.png"}, plain("run {D}in.png {D}com1.tif --mode red"), 1, "reserved device name", {}, {}},
         {"OUT named LPT1", {"in.png"}, plain("run {D}in.png {D}LPT1.jpg --mode red"), 1, "reserved device name", {}, {}},
         {"OUT named NUL", {"in.png"}, plain("run {D}in.png {D}NUL.png --mode red"), 1, "reserved device name", {}, {}},
+        {"two inputs whose names differ only in case into one folder", {"a\\Photo.png", "b\\PHOTO.png"},
+         plain("run {D}a\\Photo.png {D}b\\PHOTO.png --out-dir {D}o --mode red"), 1, "would both be",
+         {"o\\Photo.png", "o\\PHOTO.png"}, {}},
+        {"the temporaries two killed runs left beside OUT", {"in.png", "out.png.partial", "out.png.partial-1"},
+         plain("run {D}in.png {D}out.png --mode red"), 0, "", {"out.png.partial", "out.png.partial-1"}, {"out.png"}},
+        {"a file of the temporary's name that is not an image of OUT's format", {"in.png", "out.bmp.partial"},
+         plain("run {D}in.png {D}out.bmp --mode red"), 0, "", {}, {"out.bmp"}},
         {"a saved mode in a settings folder that cannot be made", {"in.png"},
          plain("run {D}in.png {D}out.png --dir {D}in.png\\settings\\"), 0, "", {}, {"out.png"}},
     };
@@ -168,9 +175,11 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
         if (c.exitCode != 0) {
             EXPECT_EQ(run.out, "") << c.what << ": nothing may be written";
         }
+        const auto listed = [](const std::vector<std::string>& files, const std::string& file) {
+            return std::find(files.begin(), files.end(), file) != files.end();
+        };
         for (const std::string& file : c.files) {
-            const bool written = std::find(c.written.begin(), c.written.end(), file) != c.written.end();
-            if (written) continue;
+            if (listed(c.written, file) || listed(c.absent, file)) continue;
             EXPECT_EQ(ReadWholeFile(folder + file), original) << c.what << ": " << file << " changed";
         }
         for (const std::string& file : c.absent) EXPECT_FALSE(Exists(folder + file)) << c.what << ": " << file;
@@ -180,11 +189,36 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
         }
         for (const std::string& sub : {std::string(), std::string("d\\"), std::string("o\\")}) {
             for (const std::string& name : FilesStartingWith(folder + sub, "")) {
+                if (listed(c.files, sub + name) && !listed(c.absent, sub + name)) continue;  // the user's own
                 EXPECT_EQ(name.find(".partial"), std::string::npos) << c.what << ": " << sub << name << " was left";
             }
         }
         SetFileAttributesW(Wide(folder + "ro.png").c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// A file that appears at OUT while the run writes (another program saved
+// it there after the run was planned) is not replaced: the run fails.
+TEST_F(Host, AFileThatAppearsAtOutWhileTheRunWritesIsKept) {
+    const int width = 2000, height = 1500;
+    std::vector<uint8_t> noise(size_t{3} * width * height);
+    uint32_t state = 1;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(stbi_write_bmp((work_ + "in.bmp").c_str(), width, height, 3, noise.data()));
+    const std::string out = work_ + "out.png";
+    bool placed = false;
+    const HostRun run = RunHost("run " + work_ + "in.bmp " + out + " --mode cyan", [&](HANDLE process) {
+        while (!placed && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+            if (!Exists(out + ".partial")) continue;
+            WriteBytes(out, "saved by another program");
+            placed = true;
+        }
+    });
+    ASSERT_TRUE(placed) << "the run never wrote its temporary file";
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + out), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(out), "saved by another program");
+    EXPECT_FALSE(Exists(out + ".partial"));
 }
 
 }  // namespace

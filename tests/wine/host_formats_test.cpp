@@ -285,4 +285,34 @@ TEST_F(Host, APngOfFewColoursIsIndexedAndLossless) {
     }
 }
 
+// Up to 256 colours a PNG is written indexed, past that as colours: an
+// image left unfiltered (a saved mode outside 0-5) keeps every colour it
+// has. The same bytes whether it is held in memory or converted row by row.
+TEST_F(Host, APaletteTakesNoMoreThan256Colours) {
+    const std::string keep = NewSettingsDirectory();
+    WriteSettingsFile(keep, "12");
+    for (const int colours : {256, 257}) {
+        // 512 x 512 pixels: 2 MiB held with its view, past --memory 1.
+        const int side = 512;
+        std::vector<uint8_t> rgb;
+        for (int i = 0; i < side * side; ++i) {
+            const int c = i % colours;
+            rgb.insert(rgb.end(), {uint8_t(c * 7), uint8_t(c * 13 >> 1), uint8_t(c >> 8)});
+        }
+        const std::string in = work_ + "colours" + std::to_string(colours) + ".png";
+        ASSERT_TRUE(stbi_write_png(in.c_str(), side, side, 3, rgb.data(), side * 3));
+        std::string written[2];
+        for (int path = 0; path < 2; ++path) {
+            const std::string out = work_ + "out" + std::to_string(colours) + "-" + std::to_string(path) + ".png";
+            const HostRun run = RunHost("run " + in + " " + out + " --dir " + keep + (path == 1 ? " --memory 1" : ""));
+            ASSERT_EQ(run.exitCode, 0u) << run.err;
+            written[path] = ReadWholeFile(out);
+            EXPECT_EQ(static_cast<uint8_t>(written[path][25]), colours <= 256 ? 3 : 2) << colours << ": IHDR colour type";
+            int w, h;
+            EXPECT_EQ(Load(out, &w, &h), rgb) << colours << " colours, path " << path;
+        }
+        EXPECT_EQ(written[0], written[1]) << colours << ": held and row by row differ";
+    }
+}
+
 }  // namespace

@@ -20,6 +20,8 @@ TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
         CopyTo(work_ + "sample.png", tree + name);
     }
     CopyTo(work_ + "sample.png", tree + "caf\xC3\xA9.png");
+    // A folder a pattern matches is no input.
+    CreateDirectoryA((tree + "x5.png").c_str(), nullptr);
     WriteBytes(tree + "notes.txt", "not an image, and not taken for one\n");
     WriteBytes(work_ + "list.txt", "\xEF\xBB\xBF" + tree + "x2.png\r\n\r\n" + tree + "caf\xC3\xA9.png\n");
 
@@ -56,6 +58,63 @@ TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
     EXPECT_EQ(none.exitCode, 1u);
     EXPECT_NE(none.err.find(tree + "q*.png: no file matches it"), std::string::npos) << none.err;
     EXPECT_FALSE(Exists(work_ + "none"));
+}
+
+// The lines of a list as editors and shells write them: UTF-8 with or
+// without its mark, UTF-16 with its mark (PowerShell 5's >); a name with the
+// spaces and dots Windows drops at its end, blank lines. A list in another
+// code page is named as such.
+TEST_F(Host, ListsInEveryEncodingAndNamesAsWindowsTakesThem) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_bmp((work_ + "c d.bmp").c_str(), width, height, 3, sample.data()));
+    ASSERT_TRUE(stbi_write_png((work_ + "sample.png").c_str(), width, height, 3, sample.data(), width * 3));
+    CopyTo(work_ + "sample.png", work_ + "caf\xC3\xA9.png");  // stb's narrow names are not UTF-8
+    const std::string lines = work_ + "c d.bmp \r\n   \r\n" + work_ + "caf\xC3\xA9.png.\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (wchar_t c : Wide(lines)) utf16 += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    const struct {
+        const char* what;
+        std::string bytes;
+    } lists[] = {{"UTF-8", lines}, {"UTF-8 with its mark", "\xEF\xBB\xBF" + lines}, {"UTF-16 with its mark", utf16}};
+    int run = 0;
+    for (const auto& c : lists) {
+        WriteBytes(work_ + "list.txt", c.bytes);
+        const std::string views = work_ + "views" + std::to_string(++run) + "\\";
+        const HostRun result = RunHost("run @" + work_ + "list.txt --out-dir " + views + " --mode red");
+        EXPECT_EQ(result.exitCode, 0u) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, "wrote " + views + "c d.bmp (red)\nwrote " + views + "caf\xC3\xA9.png (red)\n") << c.what;
+        EXPECT_EQ(result.err, "") << c.what;
+    }
+    WriteBytes(work_ + "list.txt", work_ + "\x83\x65\x83\x58\x83\x67.png\r\n");  // テスト in code page 932
+    const HostRun other = RunHost("run @" + work_ + "list.txt --out-dir " + work_ + "none --mode red");
+    EXPECT_EQ(other.exitCode, 1u);
+    EXPECT_NE(other.err.find("list.txt: the list is neither UTF-8 nor UTF-16"), std::string::npos) << other.err;
+    EXPECT_FALSE(Exists(work_ + "none"));
+}
+
+// A folder walked with --recursive never yields the output folder inside it,
+// so a second run over it with --overwrite does what the first did; a link
+// back up is the shell test's (it needs a Unix link). Device names are
+// called so, as output folder and as input.
+TEST_F(Host, TheOutputFolderAndDeviceNamesAreNoInputs) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    const std::string tree = work_ + "tree\\";
+    CreateDirectoryA(tree.c_str(), nullptr);
+    ASSERT_TRUE(stbi_write_png((tree + "a.png").c_str(), width, height, 3, sample.data(), width * 3));
+    for (const char* extra : {"", " --overwrite"}) {
+        const HostRun run = RunHost("run " + tree + " --recursive --out-dir " + tree + "out --mode red" + extra);
+        EXPECT_EQ(run.exitCode, 0u) << extra << ": " << run.err;
+        EXPECT_EQ(run.out, "wrote " + tree + "out\\a.png (red)\n") << extra;
+        EXPECT_FALSE(Exists(tree + "out\\out")) << extra;
+    }
+    const HostRun folder = RunHost("run " + tree + "a.png --out-dir " + work_ + "aux --mode red");
+    EXPECT_EQ(folder.exitCode, 1u);
+    EXPECT_EQ(folder.err, "quarvelton-host: " + work_ + "aux: a reserved device name in Windows, not a folder\n");
+    const HostRun input = RunHost("run " + work_ + "aux.png " + work_ + "out.png --mode red");
+    EXPECT_EQ(input.exitCode, 1u);
+    EXPECT_EQ(input.err, "quarvelton-host: " + work_ + "aux.png: a reserved device name in Windows, not a file\n");
 }
 
 }  // namespace

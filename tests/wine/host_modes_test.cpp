@@ -77,10 +77,17 @@ TEST_F(Host, ARunWithModeLeavesNoSettingsFolderBehind) {
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     const std::string temporary = work_ + "tmp\\";
     ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
+    // What runs killed outright leave, and a running one's (this test's).
+    const std::string killed = "quarvelton-run-999999-0", running = "quarvelton-run-" + std::to_string(GetCurrentProcessId()) + "-0";
+    for (const std::string& folder : {killed, running}) {
+        ASSERT_TRUE(CreateDirectoryA((temporary + folder).c_str(), nullptr));
+        WriteSettingsFile(temporary + folder + "\\", "4");
+    }
     const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --mode cyan", {}, temporary);
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 3));
-    EXPECT_TRUE(FilesStartingWith(temporary, "").empty()) << "the run's own settings folder was left in " << temporary;
+    EXPECT_EQ(FilesStartingWith(temporary, ""), std::vector<std::string>{running})
+        << "the run's own settings folder, or a killed run's, was left in " << temporary;
 }
 
 TEST_F(Host, TheSettingsFolderHoldsUpTo241Bytes) {
