@@ -34,3 +34,35 @@ cat "$work/stderr"
 [ ! -s "$work/stdout" ] || fail "stdout: $(cat "$work/stdout")"
 [ "$(private_folders)" -le "$before" ] || fail "a settings folder of the run's own was left in $temp"
 echo "interrupted and cleaned up"
+
+# A batch with a large file first and small ones after it, on several
+# workers: the small ones are written while the large one is still being
+# encoded, and after Ctrl-C their "wrote" lines are printed, in order.
+mkdir "$work/batch"
+# The large one a PNG, whose encoding takes seconds: made from noise with a
+# saved mode outside 0-5, which leaves the pixels as they are.
+mkdir "$work/keep" && printf 12 >"$work/keep/quarvelton.dat"
+"$here/wine-run.sh" "$1" "$work/large.bmp" 5000 4000 || fail "cannot make the large input"
+"$here/wine-run.sh" "$QUARVELTON_HOST" run "$work/large.bmp" "$work/batch/a-large.png" --dir "$work/keep" --quiet ||
+    fail "cannot make the large PNG"
+for n in 1 2 3; do "$here/wine-run.sh" "$1" "$work/batch/b-small$n.bmp" 32 32 || fail "cannot make a small input"; done
+"$here/wine-run.sh" "$QUARVELTON_HOST" run "$work/batch" --out-dir "$work/out" --mode cyan --jobs 4 \
+    >"$work/stdout" 2>"$work/stderr" &
+host=$!
+i=0
+until [ -e "$work/out/b-small3.bmp" ] && [ -e "$work/out/a-large.png.partial" ]; do
+    i=$((i + 1))
+    [ $i -le 600 ] || { kill "$host"; fail "the small outputs were never written beside the large one"; }
+    kill -0 "$host" 2>/dev/null || fail "the batch ended before it could be interrupted: $(cat "$work/stderr")"
+    sleep 0.05
+done
+kill -INT "$host"
+wait "$host"
+status=$?
+cat "$work/stdout" "$work/stderr"
+[ $status -eq 130 ] || fail "exit status $status, not 130"
+[ ! -e "$work/out/a-large.png" ] && [ ! -e "$work/out/a-large.png.partial" ] || fail "the large output was left"
+expected=$(for n in 1 2 3; do echo "wrote $work/out/b-small$n.bmp (cyan)"; done)
+winout=$(sed 's|\\|/|g; s|^wrote Z:|wrote |' "$work/stdout" | tr -d '\r')
+[ "$winout" = "$expected" ] || fail "stdout is not the small outputs' lines: $(cat "$work/stdout")"
+echo "the outputs written before Ctrl-C were named"
