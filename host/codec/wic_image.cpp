@@ -244,14 +244,7 @@ void ImageReader::PlaceOnCanvas() {
 bool ImageReader::Hold(std::wstring* error) {
     if (!held_.empty()) return true;
     const size_t rowBytes = static_cast<size_t>(width) * kRowBytesPerPixel;
-    std::vector<uint8_t> rows;
-    try {
-        rows.resize(rowBytes * static_cast<size_t>(height));
-    } catch (const std::bad_alloc&) {
-        *error = L"not enough memory to hold its " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
-                 L" decoded pixels";
-        return false;
-    }
+    std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y) {
         if (!ReadRow(y, rows.data() + rowBytes * static_cast<size_t>(y), error)) return false;
     }

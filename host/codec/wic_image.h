@@ -63,6 +63,8 @@ class ImageReader {
     bool ReadRow(int32_t y, uint8_t* pixels, std::wstring* error);
     // Decodes every row into memory once, for several passes over one
     // decode (the six views of --mode all); rows are then read from there.
+    // Throws std::bad_alloc when the process has no room for them: the
+    // caller then reads the rows from the decoder instead.
     bool Hold(std::wstring* error);
     // After Hold: lets go of the file and the platform's decoder, keeping the rows.
     void CloseDecoder();

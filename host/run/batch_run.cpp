@@ -58,6 +58,9 @@ uint64_t ImageBytes(uint64_t pixels) { return pixels * kRowBytesPerPixel; }
 // What a job of `count` outputs holds at most: its decode and one buffer an output.
 uint64_t Footprint(uint64_t pixels, size_t count) { return ImageBytes(pixels) * (1 + count); }
 
+// After "not enough memory to ...": which budget ran out.
+const wchar_t kNoRoom[] = L" (the process has no room left, whatever --memory allows)";
+
 // Said by a row sink that has seen enough: the pass stops there.
 const wchar_t kTooManyColours[] = L"more than 256 colours";
 
@@ -148,20 +151,27 @@ void Batch::Finish(Job* job, uint64_t released, int failures) {
 
 void Batch::Decode(Job* job, IWICImagingFactory* factory) {
     const std::wstring& in = job->outputs[0].in;
-    bool ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->metadata, &job->opening);
-    const uint64_t needed = ok ? Footprint(job->reader.pixels(), job->count) : 0;
-    bool held = ok && budget_.Fits(needed);
-    std::wstring error;
-    if (held) {
-        try {
-            if (!job->reader.Hold(&error)) {
-                job->opening.Note({in, error});
-                ok = false;
+    bool ok = false, held = false;
+    uint64_t needed = 0;
+    try {
+        ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->metadata, &job->opening);
+        needed = ok ? Footprint(job->reader.pixels(), job->count) : 0;
+        held = ok && budget_.Fits(needed);
+        if (held) {
+            try {
+                std::wstring error;
+                if (!job->reader.Hold(&error)) {
+                    job->opening.Note({in, error});
+                    ok = false;
+                }
+                job->reader.CloseDecoder();
+            } catch (const std::bad_alloc&) {
+                held = false;  // the process has no room for it: row by row, as a larger one
             }
-            job->reader.CloseDecoder();
-        } catch (const std::bad_alloc&) {
-            held = false;  // the process has no room for it: row by row, as a larger one
         }
+    } catch (const std::bad_alloc&) {
+        job->opening.Note({in, std::wstring(L"not enough memory to open it") + kNoRoom});
+        ok = false;
     }
     if (!ok) job->reader.Close();
     Lock lock(&lock_);
@@ -195,7 +205,7 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
         ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.quiet, fill,
                          indexed ? &palette : nullptr, &job->written[view]);
     } catch (const std::bad_alloc&) {
-        job->written[view].Note({planned.in, L"not enough memory to write " + planned.out});
+        job->written[view].Note({planned.in, L"not enough memory to write " + planned.out + kNoRoom});
     }
     std::vector<uint8_t>().swap(job->views[view]);
     Lock lock(&lock_);
