@@ -103,6 +103,28 @@ uint64_t CommandLine::Number(OptionId id) const {
     return option.cap != 0 && number > option.cap ? option.cap : number;
 }
 
+bool CommandLine::Take(const OptionInfo& option, const std::vector<std::wstring>& arguments, size_t* at,
+                       std::wstring* error) {
+    const size_t index = Index(option.id);
+    given_[index] = true;
+    if (option.kind == ValueKind::Flag) return true;
+    if (*at + 1 == arguments.size()) {
+        *error = std::wstring(option.name) + L" needs a value";
+        return false;
+    }
+    const std::wstring& value = arguments[++*at];
+    texts_[index] = value;
+    if (option.kind == ValueKind::Number && !ParseNumber(value, option.low, option.high, &numbers_[index])) {
+        *error = std::wstring(option.name) + L" needs " + NumberWanted(option) + L", not " + value;
+        return false;
+    }
+    if (option.kind == ValueKind::Mode && !ParseMode(value, &mode)) {
+        *error = L"unknown mode " + value + L" (see --help)";
+        return false;
+    }
+    return true;
+}
+
 bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* line, std::wstring* error) {
     if (arguments.empty()) {
         *error = L"no command";
@@ -131,31 +153,14 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
         const OptionInfo* option = OptionNamed(argument);
-        if (option == nullptr) {
-            if (argument.size() > 1 && argument[0] == L'-') {
-                *error = L"unknown option " + argument;
-                return false;
-            }
+        if (option != nullptr) {
+            given.push_back(option);
+            if (!line->Take(*option, arguments, &i, error)) return false;
+        } else if (argument.size() > 1 && argument[0] == L'-') {
+            *error = L"unknown option " + argument;
+            return false;
+        } else {
             line->files.push_back(argument);
-            continue;
-        }
-        const size_t index = static_cast<size_t>(option->id);
-        line->given_[index] = true;
-        given.push_back(option);
-        if (option->kind == ValueKind::Flag) continue;
-        if (i + 1 == arguments.size()) {
-            *error = argument + L" needs a value";
-            return false;
-        }
-        const std::wstring& value = arguments[++i];
-        line->texts_[index] = value;
-        if (option->kind == ValueKind::Number && !ParseNumber(value, option->low, option->high, &line->numbers_[index])) {
-            *error = argument + L" needs " + NumberWanted(*option) + L", not " + value;
-            return false;
-        }
-        if (option->kind == ValueKind::Mode && !ParseMode(value, &line->mode)) {
-            *error = L"unknown mode " + value + L" (see --help)";
-            return false;
         }
     }
     line->form = FormOf(command, line->Given(OptionId::OutDir));

@@ -27,6 +27,8 @@ struct CommandLine {
 
    private:
     friend bool ParseCommandLine(const std::vector<std::wstring>&, CommandLine*, std::wstring*);
+    // Takes `option`, which arguments[*at] names, and its value after it.
+    bool Take(const OptionInfo& option, const std::vector<std::wstring>& arguments, size_t* at, std::wstring* error);
     static size_t Index(OptionId id) { return static_cast<size_t>(id); }
     bool given_[kOptionCount] = {};
     uint64_t numbers_[kOptionCount] = {};

@@ -74,6 +74,43 @@ bool GatherInputs(const CommandLine& line, std::vector<InputFile>* inputs) {
     return true;
 }
 
+// Every output of the run, checked before anything is written. False, with
+// the lines said, when the run must not start.
+bool PlanTheRun(const CommandLine& line, RunPlan* plan) {
+    std::vector<InputFile> inputs;
+    if (!GatherInputs(line, &inputs)) return false;
+    OutputRequest request;
+    request.outDirectory = line.Text(OptionId::OutDir);
+    request.out = request.outDirectory.empty() ? AsWindowsNamesIt(line.files[1]) : L"";
+    request.mode = line.mode;
+    request.overwrite = line.Flag(OptionId::Overwrite);
+    *plan = PlanOutputs(request, inputs);
+    const std::vector<std::wstring> clashes = CheckPlan(plan);
+    if (clashes.empty()) return true;
+    for (const std::wstring& clash : clashes) Fail(clash);
+    Fail(L"nothing was written");
+    return false;
+}
+
+// --mode gives the module a settings directory of this run's own, so
+// parallel runs never meet and the saved choice is left alone. Without it
+// the saved one is only read: a missing folder or file means red.
+bool OpenRunSettings(const CommandLine& line, SettingsDirectory* settings, std::wstring* error) {
+    if (line.mode.kind != ModeChoice::Kind::Saved) return CreatePrivateSettingsDirectory(settings, error);
+    return OpenSettingsDirectory(SettingsPath(line), false, settings, error);
+}
+
+BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module, const SettingsDirectory& settings) {
+    BatchOptions batch;
+    batch.module = &module;
+    batch.settings = &settings;
+    batch.maxPixels = line.Number(OptionId::MaxPixels);
+    batch.memoryBytes = line.Number(OptionId::Memory) << 20;
+    batch.jobs = Jobs(line);
+    batch.quiet = line.Flag(OptionId::Quiet);
+    return batch;
+}
+
 }  // namespace
 
 int RunCommand(const CommandLine& line) {
@@ -81,41 +118,17 @@ int RunCommand(const CommandLine& line) {
     if (!outDirectory.empty() && IsReservedDeviceName(outDirectory)) {
         return Fail(outDirectory, L"a reserved device name in Windows, not a folder");
     }
-    std::vector<InputFile> inputs;
-    if (!GatherInputs(line, &inputs)) return 1;
-    OutputRequest request;
-    request.out = outDirectory.empty() ? AsWindowsNamesIt(line.files[1]) : L"";
-    request.outDirectory = outDirectory;
-    request.mode = line.mode;
-    request.overwrite = line.Flag(OptionId::Overwrite);
-    RunPlan plan = PlanOutputs(request, inputs);
-    const std::vector<std::wstring> clashes = CheckPlan(&plan);
-    if (!clashes.empty()) {
-        for (const std::wstring& clash : clashes) Fail(clash);
-        return Fail(L"nothing was written");
-    }
+    RunPlan plan;
+    if (!PlanTheRun(line, &plan)) return 1;
     std::wstring error;
     FilterModule module;
     if (!LoadFilterModule(ModulePath(line), false, &module, &error)) return Fail(error);
     if (!outDirectory.empty() && !EnsureDirectory(outDirectory, &error)) return Fail(error);
-    // --mode gives the module a settings directory of this run's own, so
-    // parallel runs never meet and the saved choice is left alone. Without
-    // it the saved one is only read: a missing folder or file means red.
     SettingsDirectory settings;
     const bool ownSettings = line.mode.kind != ModeChoice::Kind::Saved;
-    if (!(ownSettings ? CreatePrivateSettingsDirectory(&settings, &error)
-                      : OpenSettingsDirectory(SettingsPath(line), false, &settings, &error))) {
-        return Fail(error);
-    }
-    const bool quiet = line.Flag(OptionId::Quiet);
-    EnableProgress(quiet);
-    BatchOptions batch;
-    batch.module = &module;
-    batch.settings = &settings;
-    batch.maxPixels = line.Number(OptionId::MaxPixels);
-    batch.memoryBytes = line.Number(OptionId::Memory) << 20;
-    batch.jobs = Jobs(line);
-    batch.quiet = quiet;
+    if (!OpenRunSettings(line, &settings, &error)) return Fail(error);
+    EnableProgress(line.Flag(OptionId::Quiet));
+    const BatchOptions batch = BatchOptionsOf(line, module, settings);
     const int failures = ConvertAll(plan.outputs, batch);
     if (ownSettings) RemovePrivateSettingsDirectory(settings);
     if (Interrupted()) {

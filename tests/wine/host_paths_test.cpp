@@ -29,4 +29,25 @@ TEST(LongPath, ARelativeNameBecomesAbsolute) {
     EXPECT_EQ(path.substr(path.size() - 13), L"\\relative.png");
 }
 
+// Windows drops the spaces and dots that end a path's last name when it
+// opens the file; the host drops them first, so that the extension it
+// reads is the file's. Nothing else is touched.
+TEST(AsWindowsNamesIt, TheSpacesAndDotsEndingTheLastNameGo) {
+    const struct {
+        std::wstring in, out;
+    } cases[] = {
+        {L"in/c d.bmp ", L"in/c d.bmp"},
+        {L"photo.png. . ", L"photo.png"},
+        {L"  lead.png", L"  lead.png"},
+        {L"a. b\\c.png", L"a. b\\c.png"},
+        {L"dir.\\", L"dir.\\"},
+        {L".", L"."},
+        {L"..", L".."},
+        {L"sub\\..", L"sub\\.."},
+        {L"...", L"..."},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AsWindowsNamesIt(c.in), c.out) << std::string(c.in.begin(), c.in.end());
+}
+
 }  // namespace
