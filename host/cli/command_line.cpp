@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <wchar.h>
 
+#include "host/system/text.h"
+
 namespace {
 
 constexpr size_t kHelpColumn = 15;  // where an option's help begins
@@ -82,13 +84,6 @@ bool CheckFiles(const FormInfo& form, size_t files, std::wstring* error) {
         *error = std::wstring(form.command) + L" takes no file";
     }
     return false;
-}
-
-std::wstring Replaced(std::wstring text, const std::wstring& token, const std::wstring& by) {
-    for (size_t at = text.find(token); at != std::wstring::npos; at = text.find(token, at + by.size())) {
-        text.replace(at, token.size(), by);
-    }
-    return text;
 }
 
 std::wstring Spelled(const OptionInfo& option) {
@@ -199,12 +194,12 @@ std::wstring OptionHelp() {
     std::wstring text;
     for (const OptionInfo& option : kOptionTable) {
         if (option.help == nullptr) continue;
-        std::wstring help = Replaced(option.help, L"{default}", std::to_wstring(option.fallback));
-        help = Replaced(help, L"{most}", std::to_wstring(option.high));
-        help = Replaced(help, L"{cap}", std::to_wstring(option.cap));
+        std::wstring help = ReplacedAll(option.help, L"{default}", std::to_wstring(option.fallback));
+        help = ReplacedAll(help, L"{most}", std::to_wstring(option.high));
+        help = ReplacedAll(help, L"{cap}", std::to_wstring(option.cap));
         std::wstring head = Spelled(option);
         head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, L' ');
-        text += head + Replaced(help, L"\n", L"\n" + std::wstring(kHelpColumn, L' ')) + L"\n";
+        text += head + ReplacedAll(help, L"\n", L"\n" + std::wstring(kHelpColumn, L' ')) + L"\n";
     }
     return text;
 }

@@ -92,11 +92,12 @@ bool PlanTheRun(const CommandLine& line, RunPlan* plan) {
     return false;
 }
 
-// --mode gives the module a settings directory of this run's own, so
-// parallel runs never meet and the saved choice is left alone. Without it
-// the saved one is only read: a missing folder or file means red.
-bool OpenRunSettings(const CommandLine& line, SettingsDirectory* settings, std::wstring* error) {
-    if (line.mode.kind != ModeChoice::Kind::Saved) return CreatePrivateSettingsDirectory(settings, error);
+// With `own` (a run with --mode) the module gets a settings directory of
+// this run's own, so parallel runs never meet and the saved choice is left
+// alone. Without it the saved one is only read: a missing folder or file
+// means red.
+bool OpenRunSettings(const CommandLine& line, bool own, SettingsDirectory* settings, std::wstring* error) {
+    if (own) return CreatePrivateSettingsDirectory(settings, error);
     return OpenSettingsDirectory(SettingsPath(line), false, settings, error);
 }
 
@@ -126,7 +127,7 @@ int RunCommand(const CommandLine& line) {
     if (!outDirectory.empty() && !EnsureDirectory(outDirectory, &error)) return Fail(error);
     SettingsDirectory settings;
     const bool ownSettings = line.mode.kind != ModeChoice::Kind::Saved;
-    if (!OpenRunSettings(line, &settings, &error)) return Fail(error);
+    if (!OpenRunSettings(line, ownSettings, &settings, &error)) return Fail(error);
     EnableProgress(line.Flag(OptionId::Quiet));
     const BatchOptions batch = BatchOptionsOf(line, module, settings);
     const int failures = ConvertAll(plan.outputs, batch);

@@ -27,11 +27,7 @@ void CarryOverAttributes(const std::wstring& from, const std::wstring& to) {
 std::wstring Mentioning(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
     if (temporary.empty()) return text;
     const std::wstring plain = temporary.rfind(L"\\\\?\\", 0) == 0 ? temporary.substr(4) : temporary;
-    for (const std::wstring& name : {temporary, plain}) {
-        for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at + out.size())) {
-            text.replace(at, name.size(), out);
-        }
-    }
+    for (const std::wstring& name : {temporary, plain}) text = ReplacedAll(std::move(text), name, out);
     return text;
 }
 

@@ -124,18 +124,6 @@ struct Expansion {
     }
 };
 
-// The text of `bytes` from `at` in `codePage`; false when it is not valid there.
-bool Decode(const std::string& bytes, size_t at, std::wstring* text) {
-    const char* from = bytes.data() + at;
-    const int size = static_cast<int>(bytes.size() - at);
-    if (size == 0) return true;
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, from, size, nullptr, 0);
-    if (length <= 0) return false;
-    text->resize(length);
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, from, size, text->data(), length);
-    return true;
-}
-
 }  // namespace
 
 bool ListLines(const std::string& bytes, std::vector<std::wstring>* lines) {
@@ -150,7 +138,7 @@ bool ListLines(const std::string& bytes, std::vector<std::wstring>* lines) {
     } else {
         const size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         // UTF-16 without its mark has NULs between ASCII letters; no path holds one.
-        if (bytes.find('\0') != std::string::npos || !Decode(bytes, at, &text)) return false;
+        if (bytes.find('\0') != std::string::npos || !WidenUtf8Strictly(bytes.substr(at), &text)) return false;
     }
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find(L'\n', at);

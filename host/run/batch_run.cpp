@@ -217,26 +217,24 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
 }
 
 // An input that cannot be opened as a file, or an output the plan cannot
-// write: its format is none the host writes.
+// write: its format is none the host writes. Then every output of the job
+// fails with that one line, before anything is opened.
 bool Batch::FailsBeforeStart(Job* job) {
+    Failure failure;
     const std::wstring& in = job->outputs[0].in;
-    if (IsReservedDeviceName(in)) {
-        job->opening.Note({in, L"a reserved device name in Windows, not a file"});
-        Lock lock(&lock_);
-        job->failures = static_cast<int>(job->count);
-        job->stage = Stage::Done;
-        return true;
-    }
-    for (size_t i = 0; i < job->count; ++i) {
+    if (IsReservedDeviceName(in)) failure = {in, L"a reserved device name in Windows, not a file"};
+    for (size_t i = 0; i < job->count && failure.reason.empty(); ++i) {
         const FormatInfo* format = FormatOfName(job->outputs[i].out);
-        if (format != nullptr && format->writable) continue;
-        job->opening.Note({job->outputs[i].out, L"unknown output format (use " + ExtensionList(true) + L")"});
-        Lock lock(&lock_);
-        job->failures = static_cast<int>(job->count);
-        job->stage = Stage::Done;
-        return true;
+        if (format == nullptr || !format->writable) {
+            failure = {job->outputs[i].out, L"unknown output format (use " + ExtensionList(true) + L")"};
+        }
     }
-    return false;
+    if (failure.reason.empty()) return false;
+    job->opening.Note(failure);
+    Lock lock(&lock_);
+    job->failures = static_cast<int>(job->count);
+    job->stage = Stage::Done;
+    return true;
 }
 
 // Starts decoding the next inputs, in order, while their pixels fit the budget.

@@ -8,6 +8,10 @@
 #include <string>
 
 std::wstring Widen(const std::string& text, UINT codePage);
+// UTF-8 `text` as wide text; false when it is not valid UTF-8.
+bool WidenUtf8Strictly(const std::string& text, std::wstring* wide);
+// `text` with every `from` made `to`.
+std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to);
 std::string Utf8(const std::wstring& text);
 
 void PrintOut(const std::wstring& text);
