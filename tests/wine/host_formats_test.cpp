@@ -80,7 +80,7 @@ TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
 TEST_F(Host, EveryKindOfImageComesThroughWithItsTransparencyAndDepth) {
     const auto sixteen = [](std::initializer_list<uint16_t> values) {
         std::string bytes;
-        for (uint16_t v : values) bytes += BigEndian(v, 2);
+        for (uint16_t v : values) bytes += Big(v, 2);
         return bytes;
     };
     const auto round = [](uint16_t v) { return static_cast<uint8_t>((v * 255u + 32767u) / 65535u); };

@@ -17,11 +17,11 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
     const std::string compressed(reinterpret_cast<char*>(zlib), zlibSize);
     free(zlib);
     const std::string exif("MM\x00\x2A\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00", 26);
-    const std::string dpi300 = BigEndian(11811, 4) + BigEndian(11811, 4) + '\x01';
+    const std::string dpi300 = Big(11811, 4) + Big(11811, 4) + '\x01';
     WriteBytes(work_ + "in.png", MakePng(2, 2, 8, 2, {"\x0A\x14\x1E\x28\x32\x3C", "\x46\x50\x5A\x64\x6E\x78"},
                                          {{"iCCP", std::string("camera\0\0", 8) + compressed},
                                           {"pHYs", dpi300},
-                                          {"gAMA", BigEndian(45455, 4)},
+                                          {"gAMA", Big(45455, 4)},
                                           {"eXIf", exif}}));
     for (const char* extension : {"png", "jpg", "tif", "bmp"}) {
         const std::string out = work_ + "out." + extension;
@@ -74,14 +74,7 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     const std::string png = ReadWholeFile(work_ + "from-jpeg.png");
     EXPECT_EQ(ChunkData(png, "eXIf"), exif);
-    const std::string iccp = ChunkData(png, "iCCP");
-    const size_t zero = iccp.find('\0');
-    ASSERT_NE(zero, std::string::npos) << "no iCCP chunk";
-    int inflatedSize = 0;
-    char* inflated = stbi_zlib_decode_malloc(iccp.data() + zero + 2, static_cast<int>(iccp.size() - zero - 2), &inflatedSize);
-    ASSERT_NE(inflated, nullptr);
-    EXPECT_EQ(std::string(inflated, inflatedSize), profile);
-    free(inflated);
+    EXPECT_EQ(PngProfile(png), profile);
     EXPECT_EQ(run.err.find("not carried over"), std::string::npos) << run.err;
 }
 
@@ -138,14 +131,7 @@ TEST_F(Host, MetadataGoesOnlyWhereItStillDescribesThePixels) {
         ASSERT_EQ(run.exitCode, 0u) << run.err;
         const std::string bytes = ReadWholeFile(out), kind = extension;
         if (kind == "png") {
-            const std::string iccp = ChunkData(bytes, "iCCP");
-            const size_t zero = iccp.find('\0');
-            ASSERT_NE(zero, std::string::npos) << "no iCCP chunk";
-            int size = 0;
-            char* inflated = stbi_zlib_decode_malloc(iccp.data() + zero + 2, static_cast<int>(iccp.size() - zero - 2), &size);
-            ASSERT_NE(inflated, nullptr);
-            EXPECT_EQ(std::string(inflated, size), profile);
-            free(inflated);
+            EXPECT_EQ(PngProfile(bytes), profile);
             EXPECT_EQ(TiffShort(ChunkData(bytes, "eXIf"), 274), 6) << "the orientation in EXIF";
             EXPECT_EQ(ChunkData(bytes, "pHYs"), "<none>") << "no resolution where the input declares none";
             int w, h;

@@ -22,6 +22,7 @@ extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, 
 #include "extract/extract_pixels.h"
 #include "resources/control_ids.h"
 #include "tests/common/all_colours.h"
+#include "tests/common/image_bytes.h"
 #include "tests/common/worked_values.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -234,20 +235,11 @@ inline uint32_t Crc32(const std::string& bytes) {
     return ~crc;
 }
 
-inline std::string BigEndian(uint32_t value, int bytes) {
-    std::string text;
-    for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>(value >> (8 * i));
-    return text;
-}
-
-inline std::string LittleEndian(uint32_t value, int bytes) {
-    std::string text;
-    for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
-    return text;
-}
+using image_bytes::Big;
+using image_bytes::Little;
 
 inline std::string PngChunk(const std::string& type, const std::string& data) {
-    return BigEndian(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndian(Crc32(type + data), 4);
+    return Big(static_cast<uint32_t>(data.size()), 4) + type + data + Big(Crc32(type + data), 4);
 }
 
 // `rows`: each row's bytes as the PNG holds them, without the filter byte.
@@ -259,7 +251,7 @@ inline std::string MakePng(int width, int height, int depth, int colourType, con
     unsigned char* compressed = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
                                                    static_cast<int>(raw.size()), &compressedSize, 8);
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += PngChunk("IHDR", BigEndian(width, 4) + BigEndian(height, 4) + static_cast<char>(depth) +
+    png += PngChunk("IHDR", Big(width, 4) + Big(height, 4) + static_cast<char>(depth) +
                                 static_cast<char>(colourType) + std::string(3, '\0'));
     for (const auto& [type, data] : chunks) png += PngChunk(type, data);
     png += PngChunk("IDAT", std::string(reinterpret_cast<char*>(compressed), compressedSize));
@@ -269,9 +261,9 @@ inline std::string MakePng(int width, int height, int depth, int colourType, con
 
 // A 32-bit BI_RGB BMP (blue, green, red, unused; bottom row first).
 inline std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& rgb) {
-    std::string bmp = "BM" + LittleEndian(54 + 4 * width * height, 4) + LittleEndian(0, 4) + LittleEndian(54, 4) + LittleEndian(40, 4) +
-                      LittleEndian(width, 4) + LittleEndian(height, 4) + LittleEndian(1, 2) + LittleEndian(32, 2) + LittleEndian(0, 4) +
-                      LittleEndian(4 * width * height, 4) + LittleEndian(2835, 4) + LittleEndian(2835, 4) + LittleEndian(0, 4) + LittleEndian(0, 4);
+    std::string bmp = "BM" + Little(54 + 4 * width * height, 4) + Little(0, 4) + Little(54, 4) + Little(40, 4) +
+                      Little(width, 4) + Little(height, 4) + Little(1, 2) + Little(32, 2) + Little(0, 4) +
+                      Little(4 * width * height, 4) + Little(2835, 4) + Little(2835, 4) + Little(0, 4) + Little(0, 4);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = &rgb[3 * (y * width + x)];
@@ -290,12 +282,12 @@ struct GifFrame {
 };
 
 inline std::string MakeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, int transparent = -1) {
-    std::string gif = "GIF89a" + LittleEndian(screenWidth, 2) + LittleEndian(screenHeight, 2) + std::string("\x81\x00\x00", 3) +
+    std::string gif = "GIF89a" + Little(screenWidth, 2) + Little(screenHeight, 2) + std::string("\x81\x00\x00", 3) +
                       std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
     if (frames.size() > 1) gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     for (const GifFrame& frame : frames) {
         if (transparent >= 0) gif += std::string("\x21\xF9\x04\x01\x00\x00", 6) + static_cast<char>(transparent) + '\0';
-        gif += '\x2C' + LittleEndian(frame.left, 2) + LittleEndian(frame.top, 2) + LittleEndian(frame.width, 2) + LittleEndian(frame.height, 2) + '\0';
+        gif += '\x2C' + Little(frame.left, 2) + Little(frame.top, 2) + Little(frame.width, 2) + Little(frame.height, 2) + '\0';
         std::vector<int> codes;
         for (size_t i = 0; i < frame.pixels.size(); i += 2) {
             codes.push_back(4);  // clear
@@ -322,19 +314,19 @@ inline std::string MakeGif(int screenWidth, int screenHeight, const std::vector<
 
 // An uncompressed RGB TIFF of one or more pages, little-endian.
 inline std::string MakeTiff(int width, int height, const std::vector<std::vector<uint8_t>>& pages) {
-    std::string tiff = "II" + LittleEndian(42, 2) + LittleEndian(8, 4);
+    std::string tiff = "II" + Little(42, 2) + Little(8, 4);
     for (size_t page = 0; page < pages.size(); ++page) {
         const uint32_t ifd = static_cast<uint32_t>(tiff.size()), entries = 10;
         const uint32_t bits = ifd + 2 + 12 * entries + 4, pixels = bits + 6;
         const auto entry = [&](int tag, int type, uint32_t count, uint32_t value) {
-            return LittleEndian(tag, 2) + LittleEndian(type, 2) + LittleEndian(count, 4) + LittleEndian(value, 4);
+            return Little(tag, 2) + Little(type, 2) + Little(count, 4) + Little(value, 4);
         };
-        tiff += LittleEndian(entries, 2) + entry(256, 4, 1, width) + entry(257, 4, 1, height) + entry(258, 3, 3, bits) +
+        tiff += Little(entries, 2) + entry(256, 4, 1, width) + entry(257, 4, 1, height) + entry(258, 3, 3, bits) +
                 entry(259, 3, 1, 1) + entry(262, 3, 1, 2) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 3) +
                 entry(278, 4, 1, height) + entry(279, 4, 1, static_cast<uint32_t>(pages[page].size())) +
                 entry(284, 3, 1, 1);
         const uint32_t next = page + 1 < pages.size() ? pixels + static_cast<uint32_t>(pages[page].size()) : 0;
-        tiff += LittleEndian(next, 4) + LittleEndian(8, 2) + LittleEndian(8, 2) + LittleEndian(8, 2);
+        tiff += Little(next, 4) + Little(8, 2) + Little(8, 2) + Little(8, 2);
         tiff += std::string(pages[page].begin(), pages[page].end());
     }
     return tiff;
@@ -370,6 +362,20 @@ inline std::string ChunkData(const std::string& png, const std::string& type) {
         if (name == type) return data;
     }
     return "<none>";
+}
+
+// The ICC profile a PNG's iCCP chunk holds (name, NUL, method, deflated
+// profile), inflated; "<no iCCP chunk>" or "<not inflatable>" otherwise.
+inline std::string PngProfile(const std::string& png) {
+    const std::string iccp = ChunkData(png, "iCCP");
+    const size_t zero = iccp.find('\0');
+    if (zero == std::string::npos) return "<no iCCP chunk>";
+    int size = 0;
+    char* inflated = stbi_zlib_decode_malloc(iccp.data() + zero + 2, static_cast<int>(iccp.size() - zero - 2), &size);
+    if (inflated == nullptr) return "<not inflatable>";
+    std::string profile(inflated, size);
+    free(inflated);
+    return profile;
 }
 
 // The JPEG segment with this marker whose data starts with `signature`.
@@ -427,7 +433,7 @@ inline std::string TiffUndefined(const std::string& tiff, int tag) {
 
 // An ICC profile of `bytes` bytes describing `space` ("RGB ", "CMYK", "GRAY"): the header, then filler.
 inline std::string IccProfile(const std::string& space, size_t bytes = 600) {
-    std::string profile = BigEndian(static_cast<uint32_t>(bytes), 4) + "test" + BigEndian(0x04300000, 4) + "mntr" + space +
+    std::string profile = Big(static_cast<uint32_t>(bytes), 4) + "test" + Big(0x04300000, 4) + "mntr" + space +
                           "XYZ " + std::string(12, '\0') + "acsp";
     profile.resize(128, '\0');
     for (size_t i = profile.size(); i < bytes; ++i) profile += static_cast<char>(i * 7);
@@ -440,17 +446,17 @@ inline std::string IccProfile(const std::string& space, size_t bytes = 600) {
 inline std::string MakeBmpWithHeader(int width, int height, const std::vector<uint8_t>& rgb, uint32_t headerBytes) {
     const int bits = headerBytes == 12 ? 24 : 32;
     const uint32_t stride = (width * bits + 31) / 32 * 4, pixelsAt = 14 + headerBytes;
-    std::string header = LittleEndian(headerBytes, 4);
+    std::string header = Little(headerBytes, 4);
     if (headerBytes == 12) {
-        header += LittleEndian(width, 2) + LittleEndian(height, 2) + LittleEndian(1, 2) + LittleEndian(24, 2);
+        header += Little(width, 2) + Little(height, 2) + Little(1, 2) + Little(24, 2);
     } else {
-        header += LittleEndian(width, 4) + LittleEndian(height, 4) + LittleEndian(1, 2) + LittleEndian(32, 2) +
-                  LittleEndian(3, 4) + LittleEndian(stride * height, 4) + LittleEndian(2835, 4) + LittleEndian(2835, 4) +
-                  LittleEndian(0, 4) + LittleEndian(0, 4) + LittleEndian(0xFF0000, 4) + LittleEndian(0xFF00, 4) +
-                  LittleEndian(0xFF, 4);
-        if (headerBytes == 56) header += LittleEndian(0, 4);  // no alpha
+        header += Little(width, 4) + Little(height, 4) + Little(1, 2) + Little(32, 2) +
+                  Little(3, 4) + Little(stride * height, 4) + Little(2835, 4) + Little(2835, 4) +
+                  Little(0, 4) + Little(0, 4) + Little(0xFF0000, 4) + Little(0xFF00, 4) +
+                  Little(0xFF, 4);
+        if (headerBytes == 56) header += Little(0, 4);  // no alpha
     }
-    std::string bmp = "BM" + LittleEndian(pixelsAt + stride * height, 4) + LittleEndian(0, 4) + LittleEndian(pixelsAt, 4) + header;
+    std::string bmp = "BM" + Little(pixelsAt + stride * height, 4) + Little(0, 4) + Little(pixelsAt, 4) + header;
     for (int y = height - 1; y >= 0; --y) {
         std::string row;
         for (int x = 0; x < width; ++x) {
@@ -473,26 +479,26 @@ inline std::string MakeTaggedTiff(int width, int height, const std::string& stri
         uint32_t count;
         std::string value;  // four bytes, or the bytes that lie after the directory
     };
-    std::vector<Entry> entries = {{256, 4, 1, LittleEndian(width, 4)},  {257, 4, 1, LittleEndian(height, 4)},
-                                  {258, 3, 3, LittleEndian(8, 2) + LittleEndian(8, 2) + LittleEndian(8, 2)},
-                                  {259, 3, 1, LittleEndian(compression, 4)}, {262, 3, 1, LittleEndian(compression == 7 ? 6 : 2, 4)},
-                                  {273, 4, 1, ""}, {277, 3, 1, LittleEndian(3, 4)}, {278, 4, 1, LittleEndian(height, 4)},
-                                  {279, 4, 1, LittleEndian(static_cast<uint32_t>(strip.size()), 4)}, {284, 3, 1, LittleEndian(1, 4)}};
-    if (orientation != 0) entries.insert(entries.begin() + 6, {274, 3, 1, LittleEndian(orientation, 4)});
+    std::vector<Entry> entries = {{256, 4, 1, Little(width, 4)},  {257, 4, 1, Little(height, 4)},
+                                  {258, 3, 3, Little(8, 2) + Little(8, 2) + Little(8, 2)},
+                                  {259, 3, 1, Little(compression, 4)}, {262, 3, 1, Little(compression == 7 ? 6 : 2, 4)},
+                                  {273, 4, 1, ""}, {277, 3, 1, Little(3, 4)}, {278, 4, 1, Little(height, 4)},
+                                  {279, 4, 1, Little(static_cast<uint32_t>(strip.size()), 4)}, {284, 3, 1, Little(1, 4)}};
+    if (orientation != 0) entries.insert(entries.begin() + 6, {274, 3, 1, Little(orientation, 4)});
     if (!profile.empty()) entries.push_back({34675, 7, static_cast<uint32_t>(profile.size()), profile});
     const uint32_t directory = 8, after = directory + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
-    std::string values, list = LittleEndian(static_cast<uint32_t>(entries.size()), 2);
+    std::string values, list = Little(static_cast<uint32_t>(entries.size()), 2);
     for (const Entry& e : entries) {
         std::string value = e.value;
-        if (e.tag == 273) value = LittleEndian(after, 4);  // the strip lies first after the directory
+        if (e.tag == 273) value = Little(after, 4);  // the strip lies first after the directory
         if (value.size() > 4) {
             const uint32_t at = after + static_cast<uint32_t>(strip.size() + values.size());
             values += value;
-            value = LittleEndian(at, 4);
+            value = Little(at, 4);
         }
-        list += LittleEndian(e.tag, 2) + LittleEndian(e.type, 2) + LittleEndian(e.count, 4) + value;
+        list += Little(e.tag, 2) + Little(e.type, 2) + Little(e.count, 4) + value;
     }
-    return "II" + LittleEndian(42, 2) + LittleEndian(directory, 4) + list + LittleEndian(0, 4) + strip + values;
+    return "II" + Little(42, 2) + Little(directory, 4) + list + Little(0, 4) + strip + values;
 }
 
 }  // namespace host_test

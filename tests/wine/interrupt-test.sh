@@ -9,23 +9,29 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
+# Sends the run PID Ctrl-C once COMMAND... holds (within 30 s; WHY otherwise)
+# and waits for it; its exit status in $status.
+interrupt_when() {
+    host=$1 why=$2
+    shift 2
+    i=0
+    until "$@"; do
+        i=$((i + 1))
+        [ $i -le 600 ] || { kill "$host"; fail "$why"; }
+        kill -0 "$host" 2>/dev/null || fail "the run ended before it could be interrupted: $(cat "$work/stderr")"
+        sleep 0.05
+    done
+    kill -INT "$host"
+    wait "$host"
+    status=$?
+}
 "$here/wine-run.sh" "$1" "$work/in.bmp" 4000 3000 || fail "cannot make the input"
 temp="$QUARVELTON_WINE_STATE/prefix/drive_c/users/$(id -un)/Temp"
 private_folders() { ls "$temp" 2>/dev/null | grep -c '^quarvelton-run-' ; }
 before=$(private_folders)
 
 "$here/wine-run.sh" "$QUARVELTON_HOST" run "$work/in.bmp" "$work/out.png" --mode red >"$work/stdout" 2>"$work/stderr" &
-host=$!
-i=0
-while [ ! -e "$work/out.png.partial" ]; do
-    i=$((i + 1))
-    [ $i -le 300 ] || { kill "$host"; fail "the run never started writing"; }
-    kill -0 "$host" 2>/dev/null || fail "the run ended before it could be interrupted: $(cat "$work/stderr")"
-    sleep 0.1
-done
-kill -INT "$host"
-wait "$host"
-status=$?
+interrupt_when $! "the run never started writing" test -e "$work/out.png.partial"
 cat "$work/stderr"
 [ $status -eq 130 ] || fail "exit status $status, not 130"
 [ ! -e "$work/out.png" ] || fail "OUT was written"
@@ -48,21 +54,11 @@ mkdir "$work/keep" && printf 12 >"$work/keep/quarvelton.dat"
 for n in 1 2 3; do "$here/wine-run.sh" "$1" "$work/batch/b-small$n.bmp" 32 32 || fail "cannot make a small input"; done
 "$here/wine-run.sh" "$QUARVELTON_HOST" run "$work/batch" --out-dir "$work/out" --mode cyan --jobs 4 \
     >"$work/stdout" 2>"$work/stderr" &
-host=$!
-i=0
-until [ -e "$work/out/b-small3.bmp" ] && [ -e "$work/out/a-large.png.partial" ]; do
-    i=$((i + 1))
-    [ $i -le 600 ] || { kill "$host"; fail "the small outputs were never written beside the large one"; }
-    kill -0 "$host" 2>/dev/null || fail "the batch ended before it could be interrupted: $(cat "$work/stderr")"
-    sleep 0.05
-done
-kill -INT "$host"
-wait "$host"
-status=$?
+both_written() { test -e "$work/out/b-small3.bmp" && test -e "$work/out/a-large.png.partial"; }
+interrupt_when $! "the small outputs were never written beside the large one" both_written
 cat "$work/stdout" "$work/stderr"
 [ $status -eq 130 ] || fail "exit status $status, not 130"
 [ ! -e "$work/out/a-large.png" ] && [ ! -e "$work/out/a-large.png.partial" ] || fail "the large output was left"
 expected=$(for n in 1 2 3; do echo "wrote $work/out/b-small$n.bmp (cyan)"; done)
-winout=$(sed 's|\\|/|g; s|^wrote Z:|wrote |' "$work/stdout" | tr -d '\r')
-[ "$winout" = "$expected" ] || fail "stdout is not the small outputs' lines: $(cat "$work/stdout")"
+[ "$(tr -d '\r' <"$work/stdout")" = "$expected" ] || fail "stdout is not the small outputs' lines: $(cat "$work/stdout")"
 echo "the outputs written before Ctrl-C were named"
