@@ -18,6 +18,7 @@
 #include "host/format/icc_profile.h"
 #include "host/format/image_format.h"
 #include "host/format/jpeg_format.h"
+#include "host/format/metadata_splice.h"
 #include "host/format/tiff_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const FormatInfo& output : kFormats) {
         if (!output.writable) continue;
         CarriedMetadata carried = MetadataFor(facts.metadata, output);
-        if (output.addMetadata == nullptr) continue;
-        std::string written = bytes;
-        output.addMetadata(&written, carried.metadata, &carried.dropped);
+        if (output.metadataWriter == nullptr) continue;
+        // In the pieces an encoder writes, which must give what one write gives.
+        const std::string written = WithMetadata(output, bytes, carried.metadata, &carried.dropped);
+        if (WithMetadata(output, bytes, carried.metadata, &carried.dropped, 61) != written) __builtin_trap();
         if (facts.damage.empty() && facts.format == &output &&
             !WalkFile(MemoryBytes(written), WalkDepth::Whole).damage.empty()) {
             __builtin_trap();

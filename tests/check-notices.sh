@@ -30,7 +30,7 @@ needed=$(
                 echo "mingw-w64 runtime"; echo "mingw-w64 runtime: printf" ;;
             crt2.o|dllcrt2.o|libmingw32.a\(*|libmingwex.a\(*|libmsvcrt.a\(*|libmoldname.a\(*)
                 echo "mingw-w64 runtime" ;;
-            libkernel32.a\(*|libuser32.a\(*|libadvapi32.a\(*|libole32.a\(*|liboleaut32.a\(*|libshell32.a\(*|libshlwapi.a\(*|libwindowscodecs.a\(*|libgdi32.a\(*|libversion.a\(*)
+            libuuid.a\(*|libkernel32.a\(*|libuser32.a\(*|libadvapi32.a\(*|libole32.a\(*|liboleaut32.a\(*|libshell32.a\(*|libshlwapi.a\(*|libwindowscodecs.a\(*|libgdi32.a\(*|libversion.a\(*)
                 echo "mingw-w64 runtime" ;;
             crtbegin.o|crtend.o|libgcc.a\(*|libgcc_eh.a\(*|libstdc++.a\(*|libssp.a\(*|libssp_nonshared.a\(*)
                 echo "GCC runtime libraries" ;;

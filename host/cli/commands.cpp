@@ -101,6 +101,23 @@ bool OpenRunSettings(const CommandLine& line, bool own, SettingsDirectory* setti
     return OpenSettingsDirectory(SettingsPath(line), false, settings, error);
 }
 
+// The run's own settings directory goes on every way out of the run, a
+// failure that ends it included.
+class PrivateSettingsRemoval {
+   public:
+    explicit PrivateSettingsRemoval(const SettingsDirectory* settings) : settings_(settings) {}
+    PrivateSettingsRemoval(const PrivateSettingsRemoval&) = delete;
+    PrivateSettingsRemoval& operator=(const PrivateSettingsRemoval&) = delete;
+    ~PrivateSettingsRemoval() { Remove(); }
+    void Remove() {
+        if (settings_ != nullptr) RemovePrivateSettingsDirectory(*settings_);
+        settings_ = nullptr;
+    }
+
+   private:
+    const SettingsDirectory* settings_;
+};
+
 BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module, const SettingsDirectory& settings) {
     BatchOptions batch;
     batch.module = &module;
@@ -128,10 +145,11 @@ int RunCommand(const CommandLine& line) {
     SettingsDirectory settings;
     const bool ownSettings = line.mode.kind != ModeChoice::Kind::Saved;
     if (!OpenRunSettings(line, ownSettings, &settings, &error)) return Fail(error);
+    PrivateSettingsRemoval removal(ownSettings ? &settings : nullptr);
     EnableProgress(line.Flag(OptionId::Quiet));
     const BatchOptions batch = BatchOptionsOf(line, module, settings);
     const int failures = ConvertAll(plan.outputs, batch);
-    if (ownSettings) RemovePrivateSettingsDirectory(settings);
+    removal.Remove();  // before an interrupted run lets the process end
     if (Interrupted()) {
         Fail(L"interrupted: the outputs being written were removed, and those already written are kept");
         CleanupDone();

@@ -1,7 +1,5 @@
 #include "host/codec/wic_image.h"
 
-#include <shlwapi.h>
-
 #include <iterator>
 #include <new>
 
@@ -328,16 +326,12 @@ bool ImageWriter::UsePalette(IWICImagingFactory* factory, const Palette& palette
     return true;
 }
 
-bool ImageWriter::Create(IWICImagingFactory* factory, const std::wstring& path, const FormatInfo& format, int32_t width,
+bool ImageWriter::Create(IWICImagingFactory* factory, IStream* stream, const FormatInfo& format, int32_t width,
                          int32_t height, bool alpha, std::wstring* error, const Palette* palette) {
     width_ = width;
-    // Created new: a file of that name that is not ours is never overwritten.
-    HRESULT result = SHCreateStreamOnFileEx(path.c_str(), STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_FAILIFTHERE,
-                                            FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream_.out());
-    const std::wstring what = L"cannot write " + path;
-    if (Failed(result, what, error)) return false;
+    const std::wstring what = L"cannot encode it";
     if (Failed(factory->CreateEncoder(ContainerOf(format), nullptr, encoder_.out()), what, error) ||
-        Failed(encoder_->Initialize(stream_.get(), WICBitmapEncoderNoCache), what, error)) {
+        Failed(encoder_->Initialize(stream, WICBitmapEncoderNoCache), what, error)) {
         return false;
     }
     Com<IPropertyBag2> options;
@@ -402,12 +396,10 @@ bool ImageWriter::WriteRow(const uint8_t* pixels, std::wstring* error) {
 
 bool ImageWriter::Finish(std::wstring* error) {
     return !Failed(frame_->Commit(), L"cannot finish the image", error) &&
-           !Failed(encoder_->Commit(), L"cannot finish the image", error) &&
-           !Failed(stream_->Commit(STGC_DEFAULT), L"cannot finish the image", error);
+           !Failed(encoder_->Commit(), L"cannot finish the image", error);
 }
 
 void ImageWriter::Close() {
     frame_.Reset();
     encoder_.Reset();
-    stream_.Reset();
 }

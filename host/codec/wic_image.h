@@ -103,18 +103,19 @@ inline bool MayWriteIndexed(const FormatInfo& format, bool alpha) { return forma
 
 class ImageWriter {
    public:
-    // Creates `path`, which must not exist yet, for an image of this size.
+    // An encoder of the format into `stream`, for an image of this size.
     // With the `palette` of an opaque image's every colour, a PNG is written
     // indexed (where the encoder takes that); the writer keeps a pointer to it.
-    bool Create(IWICImagingFactory* factory, const std::wstring& path, const FormatInfo& format, int32_t width,
-                int32_t height, bool alpha, std::wstring* error, const Palette* palette = nullptr);
+    bool Create(IWICImagingFactory* factory, IStream* stream, const FormatInfo& format, int32_t width, int32_t height,
+                bool alpha, std::wstring* error, const Palette* palette = nullptr);
     // The resolution to declare, in dots per inch (nothing for 0); before the first row.
     bool SetResolution(double dpiX, double dpiY, std::wstring* error);
     // One row of kRowBytesPerPixel a pixel, top row first; the alpha is kept
     // when Create asked for it and the encoder took it.
     bool WriteRow(const uint8_t* pixels, std::wstring* error);
+    // The encoder's last bytes into the stream.
     bool Finish(std::wstring* error);
-    // Lets go of the file, finished or not.
+    // Lets go of the stream, finished or not.
     void Close();
 
     bool keepsAlpha = false;  // the encoder took the alpha channel
@@ -127,7 +128,6 @@ class ImageWriter {
     int bytesPerPixel_ = 3;  // what the encoder takes: 3 (BGR), 4 (BGRA, or BGR and a pad byte) or 1 (an index)
     const Palette* palette_ = nullptr;  // for indexed rows
     std::vector<uint8_t> row_;
-    Com<IStream> stream_;
     Com<IWICBitmapEncoder> encoder_;
     Com<IWICBitmapFrameEncode> frame_;
 };

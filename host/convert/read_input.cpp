@@ -3,6 +3,7 @@
 #include "host/format/bmp_format.h"
 #include "host/format/image_format.h"
 #include "host/format/tiff_format.h"
+#include "host/system/fault_point.h"
 #include "host/system/file_bytes.h"
 #include "host/system/paths.h"
 
@@ -16,13 +17,15 @@ std::wstring OverTheLimit(uint64_t width, uint64_t height, uint64_t maxPixels) {
 
 }  // namespace
 
-uint64_t DeclaredPixels(const std::wstring& in) {
+DeclaredSize DeclaredSizeOf(const std::wstring& in) {
     const ReadableFile file(LongPath(in));
-    return file.Open() ? WalkFile(file, WalkDepth::Size).Pixels() : 0;
+    if (!file.Open()) return {};
+    const FileFacts facts = WalkFile(file, WalkDepth::Size);
+    return {facts.Pixels(), facts.decoderBytes};
 }
 
 bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
-               ImageMetadata* metadata, Report* report) {
+               ImageMetadata* metadata, uint64_t* decoderBytes, Report* report) {
     std::wstring error;
     if (factory == nullptr) {
         report->Note({in, L"cannot start the image codecs"});
@@ -48,6 +51,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         return false;
     }
     const bool compressedTiff = format != nullptr && format->format == ImageFormat::Tiff && facts.compression != 1;
+    *decoderBytes = facts.decoderBytes;
+    FaultPoint(L"open", in);
     if (!reader->Open(factory, path, &error, std::move(forDecoder))) {
         if (compressedTiff) error += L"; its compression is " + TiffCompressionName(facts.compression);
         report->Note({in, error});

@@ -24,13 +24,6 @@ void CarryOverAttributes(const std::wstring& from, const std::wstring& to) {
     if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), attributes & kept);
 }
 
-std::wstring Mentioning(std::wstring text, const std::wstring& temporary, const std::wstring& out) {
-    if (temporary.empty()) return text;
-    const std::wstring plain = temporary.rfind(L"\\\\?\\", 0) == 0 ? temporary.substr(4) : temporary;
-    for (const std::wstring& name : {temporary, plain}) text = ReplacedAll(std::move(text), name, out);
-    return text;
-}
-
 }  // namespace
 
 bool TemporaryOutput::RemoveIfStale(const std::wstring& path) const {
@@ -48,8 +41,11 @@ bool TemporaryOutput::RemoveIfStale(const std::wstring& path) const {
     return ours && DeleteFileW(path.c_str()) != 0;
 }
 
-bool TemporaryOutput::Create(const std::function<bool(const std::wstring& path, std::wstring* error)>& create,
-                             std::wstring* error) {
+std::wstring TemporaryOutput::Failure(DWORD code) const {
+    return L"cannot write " + out_ + L": " + SystemMessage(code, {out_});
+}
+
+bool TemporaryOutput::Create(std::wstring* error) {
     constexpr int kNames = 100;
     const auto name = [this](int attempt) {
         return LongPath(out_ + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt)));
@@ -63,15 +59,32 @@ bool TemporaryOutput::Create(const std::function<bool(const std::wstring& path, 
     }
     for (int attempt = 0; attempt < kNames; ++attempt) {
         const std::wstring candidate = name(attempt);
-        if (create(candidate, error)) {
+        // No sharing: a stale-file check of another run cannot take it.
+        handle_ = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ != INVALID_HANDLE_VALUE) {
             path_ = candidate;
             return true;
         }
-        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            *error = Mentioning(*error, candidate, out_);  // not a name taken: it cannot be created at all
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            *error = Failure(code);
             return false;
         }
     }
+    *error = L"cannot write " + out_ + L": the " + std::to_wstring(kNames) +
+             L" names for its temporary file beside it are all held by other runs";
+    return false;
+}
+
+bool TemporaryOutput::Close(bool flush, std::wstring* error) {
+    if (handle_ == INVALID_HANDLE_VALUE) return true;
+    const bool flushed = !flush || FlushFileBuffers(handle_) != 0;
+    const DWORD code = flushed ? 0 : GetLastError();
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (flushed && closed) return true;
+    *error = Failure(flushed ? GetLastError() : code);
     return false;
 }
 
@@ -90,16 +103,16 @@ bool TemporaryOutput::Commit(bool replaces, std::wstring* error) {
         path_.clear();
         return true;
     }
-    *error = L"cannot write " + out_ + L": " + SystemMessage(GetLastError(), {out_});
+    *error = Failure(GetLastError());
     return false;
 }
 
 void TemporaryOutput::Discard() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
     if (!path_.empty()) DeleteFileW(path_.c_str());
     path_.clear();
 }
-
-std::wstring TemporaryOutput::Mention(std::wstring text) const { return Mentioning(std::move(text), path_, out_); }
 
 bool DiskIsFull(const std::wstring& path) {
     const std::wstring full = LongPath(path);

@@ -1,14 +1,15 @@
 // An output written where the user cannot see it half done: a new file
 // beside OUT (OUT.partial, or OUT.partial-N when another run is writing that
-// one), put in OUT's place in one rename when complete, and removed when the
-// run fails or stops before that. One left by a run that was killed, which
-// no process holds open any more, is removed by the next run over OUT, so
-// at most one is ever left; a file of that name that is not an image of
-// OUT's format (not ours) is never touched.
+// one), put in OUT's place in one rename when complete, and removed when
+// anything fails or the run stops before that. One left by a run that was
+// killed, which no process holds open any more, is removed by the next run
+// over OUT, so at most one is ever left; a file of that name that is not an
+// image of OUT's format (not ours) is never touched.
 #ifndef QUARVELTON_HOST_TEMPORARY_OUTPUT_H
 #define QUARVELTON_HOST_TEMPORARY_OUTPUT_H
 
-#include <functional>
+#include <windows.h>
+
 #include <string>
 
 #include "host/format/image_format.h"
@@ -20,33 +21,39 @@ class TemporaryOutput {
     TemporaryOutput& operator=(const TemporaryOutput&) = delete;
     ~TemporaryOutput() { Discard(); }
 
-    // Makes the file with `create(path, error)`, which must fail when `path`
-    // exists. False, with the reason in *error (naming OUT), when no name
-    // beside OUT can be had.
-    bool Create(const std::function<bool(const std::wstring& path, std::wstring* error)>& create,
-                std::wstring* error);
+    // Makes the file, new, and holds it open for writing, so that no one
+    // else opens it meanwhile. Only a name another run holds moves on to the
+    // next; any other failure ends there, so at most one file is ever made.
+    // False, with the reason in *error (naming OUT), when none can be had.
+    bool Create(std::wstring* error);
+    HANDLE handle() const { return handle_; }
+
+    // Lets go of the file, with every byte of it on the disk first when
+    // `flush` (before it replaces a file, so that a power cut cannot leave
+    // neither). False, with the reason naming OUT, when the system says it
+    // may not be whole.
+    bool Close(bool flush, std::wstring* error);
 
     // Puts the complete file in OUT's place: over the file there when
     // `replaces` (keeping its attributes, and on Windows its access list;
     // under Wine in one rename), else only where OUT still does not exist.
-    // The caller has let go of the file.
+    // After Close.
     bool Commit(bool replaces, std::wstring* error);
 
-    // Removes the file unless it was committed; the caller has let go of it.
+    // Lets go of the file and removes it, unless it was committed.
     void Discard();
-
-    // `text` with every mention of the temporary file made one of OUT, the
-    // file the user asked for.
-    std::wstring Mention(std::wstring text) const;
 
     const std::wstring& path() const { return path_; }  // in the form the file API takes at any length
 
    private:
     // Removes `path` when it is a temporary of ours that nothing has open.
     bool RemoveIfStale(const std::wstring& path) const;
+    // "cannot write OUT: " and the system's message for `code`.
+    std::wstring Failure(DWORD code) const;
 
     std::wstring out_, path_;
     const FormatInfo* format_;  // OUT's
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 // Whether the disk that holds `path` has no room left (under a megabyte):

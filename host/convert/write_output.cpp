@@ -2,77 +2,109 @@
 
 #include <vector>
 
+#include "host/codec/output_stream.h"
 #include "host/convert/temporary_output.h"
 #include "host/format/carried_metadata.h"
 #include "host/format/image_format.h"
 #include "host/format/jpeg_format.h"
+#include "host/format/metadata_splice.h"
+#include "host/format/written_check.h"
 #include "host/plan/modes.h"
+#include "host/system/fault_point.h"
 #include "host/system/file_bytes.h"
 #include "host/system/interruption.h"
 #include "host/system/paths.h"
+#include "host/system/text.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-// Puts the metadata carried into the output's container as the encoder
-// wrote it; adds to *dropped what it could not put in.
-bool CarryMetadata(const ImageMetadata& carried, const FormatInfo& format, const std::wstring& temporary,
-                   std::vector<std::wstring>* dropped, std::wstring* error) {
-    const bool unitToMend = format.resolutionRequired && !carried.resolution.Declared();
-    if (format.addMetadata == nullptr ||
-        (carried.icc.empty() && carried.exif.empty() && carried.orientation == 0 && !unitToMend)) {
-        return true;
-    }
-    std::string bytes = FileBytes(temporary);
-    const std::string written = bytes;
-    format.addMetadata(&bytes, carried, dropped);
-    return bytes == written || RewriteFile(temporary, bytes, error);
-}
-
 // One line when the JPEG encoder did not write what it was asked for, read
 // from the file it wrote: some accept the options and ignore them.
-void NoteIgnoredJpegOptions(const std::wstring& temporary, const std::wstring& out, Report* report) {
-    // Its tables and frame header come before the image data.
-    const JpegEncoding written = ReadJpegEncoding(ReadableFile(temporary));
+void NoteIgnoredJpegOptions(const ByteSource& written, const std::wstring& out, Report* report) {
+    const JpegEncoding encoding = ReadJpegEncoding(written);
     const int asked = static_cast<int>(kJpegQuality * 100 + 0.5f);
-    if (!written.read || (written.quality >= asked - 2 && written.chromaFull)) return;
+    if (!encoding.read || (encoding.quality >= asked - 2 && encoding.chromaFull)) return;
     report->Note({out, L"the platform's JPEG encoder ignored quality " + std::to_wstring(asked) +
-                          L" with 4:4:4 chroma and wrote quality about " + std::to_wstring(written.quality) +
-                          (written.chromaFull ? L" with 4:4:4" : L" with subsampled") + L" chroma"});
+                          L" with 4:4:4 chroma and wrote quality about " + std::to_wstring(encoding.quality) +
+                          (encoding.chromaFull ? L" with 4:4:4" : L" with subsampled") + L" chroma"});
 }
 
-// One line when the TIFF encoder wrote the file uncompressed, read from the
-// file: some accept the compression option and ignore it.
-void NoteUncompressedTiff(const std::wstring& temporary, const std::wstring& out, Report* report) {
-    if (WalkFile(ReadableFile(temporary), WalkDepth::Size).compression != 1) return;
-    report->Note({out, L"the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed"});
+// The rows from `fill` through the format's encoder into `file`, with the
+// metadata `splice` puts in as the bytes pass. True when every byte is in
+// the file; else *error says why.
+bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
+            const Resolution& resolution, const FillRows& fill, const Palette* palette, HandleFile* file,
+            MetadataSplice* splice, Report* report, std::wstring* error) {
+    const FormatInfo& format = *FormatOfName(planned.out);
+    OutputStream* stream = new OutputStream(file, splice);
+    ImageWriter writer;
+    bool ok = writer.Create(factory, stream, format, reader.width, reader.height, reader.alpha, error, palette) &&
+              writer.SetResolution(resolution.x, resolution.y, error);  // only where the input declares one
+    if (ok && reader.alpha && !writer.keepsAlpha) {
+        report->Note({planned.out, L"this format keeps no transparency; the alpha channel is dropped"});
+    }
+    ok = ok && fill(&writer, error) && writer.Finish(error);
+    writer.Close();
+    stream->Release();
+    if (ok) FaultPoint(L"metadata", planned.in);
+    ok = ok && splice->Finish(file);
+    // A write that failed fails the file, whatever the encoder made of it.
+    if (file->failure() != 0) *error = L"cannot write " + planned.out + L": " + SystemMessage(file->failure());
+    return ok && file->failure() == 0;
 }
 
-// The encoding into a new temporary file beside OUT. True when the file is
-// complete; else *error says why.
+// The finished file as it is on the disk: the size written, a whole image
+// of the planned size with the metadata put in. Also the encoder's own
+// choices, from the same read. True when it may take OUT's place.
+bool CheckWritten(const PlannedOutput& planned, const ImageReader& reader, const TemporaryOutput& temporary,
+                  const HandleFile& file, const MetadataSplice& splice, Report* report, std::wstring* error) {
+    const FormatInfo& format = *FormatOfName(planned.out);
+    const ReadableFile written(temporary.path());
+    const std::wstring failed = L"cannot write " + planned.out + L": ";
+    if (!written.Open()) {
+        *error = failed + L"the file written cannot be read back: " + SystemMessage(GetLastError());
+        return false;
+    }
+    if (written.Size() != file.Size()) {
+        *error = failed + L"the file on the disk is " + std::to_wstring(written.Size()) + L" bytes, not the " +
+                 std::to_wstring(file.Size()) + L" written";
+        return false;
+    }
+    FaultPoint(L"check", planned.in);
+    const FileFacts facts = WalkFile(written, WalkDepth::Whole);
+    const std::wstring fault = WrittenFileFault(facts, format, static_cast<uint32_t>(reader.width),
+                                                static_cast<uint32_t>(reader.height), splice.written());
+    if (!fault.empty()) {
+        *error = failed + L"the file the encoder wrote failed its check: " + fault;
+        return false;
+    }
+    if (format.format == ImageFormat::Jpeg) NoteIgnoredJpegOptions(written, planned.out, report);
+    if (format.format == ImageFormat::Tiff && facts.compression == 1) {
+        report->Note({planned.out, L"the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed"});
+    }
+    return true;
+}
+
+// The encoding into a new temporary file beside OUT, checked. True when the
+// file is complete and closed; else *error says why.
 bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
                          const ImageMetadata& metadata, const FillRows& fill, const Palette* palette,
                          TemporaryOutput* temporary, std::vector<std::wstring>* dropped, Report* report,
                          std::wstring* error) {
     const FormatInfo& format = *FormatOfName(planned.out);
-    CarriedMetadata carried = MetadataFor(metadata, format);
-    ImageWriter writer;
-    const auto create = [&](const std::wstring& path, std::wstring* why) {
-        return writer.Create(factory, path, format, reader.width, reader.height, reader.alpha, why, palette);
-    };
-    // A resolution only where the input declares one.
-    const Resolution& resolution = carried.metadata.resolution;
-    if (!temporary->Create(create, error) || !writer.SetResolution(resolution.x, resolution.y, error)) return false;
-    if (reader.alpha && !writer.keepsAlpha) {
-        report->Note({planned.out, L"this format keeps no transparency; the alpha channel is dropped"});
+    const CarriedMetadata carried = MetadataFor(metadata, format);
+    if (!temporary->Create(error)) return false;
+    HandleFile file(temporary->handle());
+    MetadataSplice splice(format, carried.metadata);
+    if (!Encode(factory, planned, reader, carried.metadata.resolution, fill, palette, &file, &splice, report, error) ||
+        !temporary->Close(planned.replaces, error) ||
+        !CheckWritten(planned, reader, *temporary, file, splice, report, error)) {
+        return false;
     }
-    const bool ok = fill(&writer, error) && writer.Finish(error);
-    writer.Close();
-    if (!ok) return false;
-    if (format.format == ImageFormat::Jpeg) NoteIgnoredJpegOptions(temporary->path(), planned.out, report);
-    if (format.format == ImageFormat::Tiff) NoteUncompressedTiff(temporary->path(), planned.out, report);
     *dropped = carried.dropped;
-    return CarryMetadata(carried.metadata, format, temporary->path(), dropped, error);
+    dropped->insert(dropped->end(), splice.dropped().begin(), splice.dropped().end());
+    return true;
 }
 
 }  // namespace
@@ -115,7 +147,6 @@ bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, cons
     if (!ok) {
         // Asked before the temporary file goes, which frees its room.
         if (DiskIsFull(out)) error = L"cannot write " + out + L": the disk is full";
-        error = temporary.Mention(error);
         temporary.Discard();
         if (!Interrupted()) report->Note({planned.in, error});
         return false;

@@ -41,6 +41,28 @@ class MemoryBytes : public ByteSource {
     std::string_view bytes_;
 };
 
+// A file being written: the writes of an encoder, at any offset, and what
+// has been written read back.
+class WritableFile : public ByteSource {
+   public:
+    // False when the bytes could not all be written.
+    virtual bool Write(uint64_t offset, std::string_view bytes) = 0;
+};
+
+// A file written into memory, as the tests and the fuzzer write one.
+class MemoryFile : public WritableFile {
+   public:
+    uint64_t Size() const override { return bytes.size(); }
+    std::string Read(uint64_t offset, uint32_t count) const override { return MemoryBytes(bytes).Read(offset, count); }
+    bool Write(uint64_t offset, std::string_view data) override {
+        if (offset + data.size() > bytes.size()) bytes.resize(static_cast<size_t>(offset + data.size()), '\0');
+        bytes.replace(static_cast<size_t>(offset), data.size(), data);
+        return true;
+    }
+
+    std::string bytes;
+};
+
 // A source read byte by byte through a window of it, for the walks that step
 // over many small blocks (a GIF's sub-blocks, a JPEG's image data) without a
 // read for each.

@@ -39,6 +39,7 @@ struct FileFacts {
     uint32_t frames = 1;                 // GIF frames, TIFF pages
     uint32_t compression = 0;            // a TIFF's first page's (told by the size walk too)
     bool bmpHeaderForDecoder = false;    // a BMP whose header the platform refuses: hand it an equivalent one
+    uint64_t decoderBytes = 0;           // what the platform's decoder reads into memory beside the pixels, where known
     ImageMetadata metadata;
 
     uint64_t Pixels() const { return uint64_t{width} * height; }

@@ -13,6 +13,7 @@
 
 #include "host/format/byte_source.h"
 #include "host/format/file_facts.h"
+#include "host/format/metadata_writer.h"
 
 enum class ImageFormat { Png, Jpeg, Tiff, Bmp, Gif };
 
@@ -38,22 +39,17 @@ struct ContainerId {
     uint8_t data4[8];
 };
 
-// A file as the encoder wrote it, with the input's metadata put in at the
-// container's level; what it could not put in is added to `dropped`.
-using AddMetadata = void (*)(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped);
-
 struct FormatInfo {
     ImageFormat format;
     const wchar_t* name;                 // "PNG"
     const wchar_t* extensions[5];        // lower case, the first the one outputs are named with; then null
     std::string_view signatures[2];      // the file's first bytes (either of them)
     bool readable, writable;
-    bool resolutionRequired;             // an output always declares one (TIFF's tags are required)
     FormatHolds holds;
     ContainerId container;
     EncoderOption options[2];
     void (*walk)(const ByteSource& file, WalkDepth depth, FileFacts* facts);
-    AddMetadata addMetadata;             // null: the format's outputs take no metadata from the host
+    const MetadataWriter* metadataWriter;  // null: the format's outputs take no metadata from the host
 };
 
 extern const FormatInfo kFormats[5];

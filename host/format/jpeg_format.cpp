@@ -211,31 +211,47 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     if (!jfifDensity && !metadata.exif.empty()) metadata.resolution = ExifResolution(metadata.exif);
 }
 
-void AddJpegMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped) {
-    if (file->size() < 4 || ByteAt(*file, 0) != 0xFF || ByteAt(*file, 1) != 0xD8) return;
+namespace {
+
+// The EXIF block (APP1) and the profile (APP2, in numbered parts) as segments.
+std::string JpegMetadataSegments(ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
     std::string segments;
-    if (!metadata.exif.empty() && metadata.exif.size() + 8 <= 65535) {
-        segments += Segment(0xE1, std::string(kExifSignature, 6) + metadata.exif);
-    } else if (!metadata.exif.empty()) {
+    if (!metadata->exif.empty() && metadata->exif.size() + 8 <= 65535) {
+        segments += Segment(0xE1, std::string(kExifSignature, 6) + metadata->exif);
+    } else if (!metadata->exif.empty()) {
         dropped->push_back(L"EXIF (too large for a JPEG segment)");
+        metadata->exif.clear();
     }
-    const std::string& profile = metadata.icc;
+    const std::string& profile = metadata->icc;
     const size_t parts = (profile.size() + kIccPartBytes - 1) / kIccPartBytes;
     if (parts > 255) {
         dropped->push_back(L"the ICC profile (too large for a JPEG)");
+        metadata->icc.clear();
     } else {
         for (size_t i = 0; i < parts; ++i) {
             segments += Segment(0xE2, std::string(kIccSignature, 12) + static_cast<char>(i + 1) +
                                           static_cast<char>(parts) + profile.substr(i * kIccPartBytes, kIccPartBytes));
         }
     }
-    size_t at = 2;  // after SOI, and after the JFIF segment that must come first
-    if (file->size() > 6 && ByteAt(*file, 2) == 0xFF && ByteAt(*file, 3) == 0xE0) {
-        at = 4 + ReadBigEndian(*file, 4, 2);
-        if (at > file->size()) return;
-    }
-    file->insert(at, segments);
+    return segments;
 }
+
+// After SOI, and after the JFIF segment that must come first.
+SplicePoint AfterJfif(std::string_view head) {
+    const std::string bytes(head.substr(0, 6));
+    if ((bytes.size() >= 1 && ByteAt(bytes, 0) != 0xFF) || (bytes.size() >= 2 && ByteAt(bytes, 1) != 0xD8)) {
+        return SplicePoint::Nowhere();
+    }
+    if (bytes.size() < 4) return SplicePoint::NeedMore();
+    if (ByteAt(bytes, 2) != 0xFF || ByteAt(bytes, 3) != 0xE0) return SplicePoint::At(2);
+    if (bytes.size() < 6) return SplicePoint::NeedMore();
+    const uint64_t end = 4 + ReadBigEndian(bytes, 4, 2);
+    return head.size() < end ? SplicePoint::NeedMore() : SplicePoint::At(end);
+}
+
+}  // namespace
+
+const MetadataWriter kJpegMetadataWriter = {JpegMetadataSegments, AfterJfif, nullptr};
 
 JpegEncoding ReadJpegEncoding(const ByteSource& file) {
     ByteCursor bytes(file);

@@ -8,6 +8,7 @@
 
 #include "host/format/byte_source.h"
 #include "host/format/file_facts.h"
+#include "host/format/metadata_writer.h"
 
 // What JPEG outputs are asked for: quality 0.95 with 4:4:4 chroma.
 constexpr float kJpegQuality = 0.95f;
@@ -17,8 +18,8 @@ constexpr float kJpegQuality = 0.95f;
 // resolution (JFIF's density, else EXIF's).
 void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts);
 
-// The EXIF block and the profile into `file` after SOI and JFIF's APP0.
-void AddJpegMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped);
+// The EXIF block and the profile into an output after SOI and JFIF's APP0.
+extern const MetadataWriter kJpegMetadataWriter;
 
 struct JpegEncoding {
     bool read = false;        // the file held a luminance table and a frame header

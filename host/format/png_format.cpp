@@ -108,19 +108,41 @@ void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     }
 }
 
-void AddPngMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped) {
-    if (file->size() < 33 || file->compare(0, 8, kPngSignature, 8) != 0) return;
+namespace {
+
+// The profile and the EXIF block as chunks.
+std::string PngMetadataChunks(ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
     std::string chunks;
-    if (!metadata.iccPngZlib.empty()) {
-        chunks += Chunk("iCCP", metadata.iccPngName + std::string(2, '\0') + metadata.iccPngZlib);
-    } else if (!metadata.icc.empty()) {
-        const std::string zlib = Deflate(metadata.icc);
+    if (!metadata->iccPngZlib.empty()) {
+        chunks += Chunk("iCCP", metadata->iccPngName + std::string(2, '\0') + metadata->iccPngZlib);
+    } else if (!metadata->icc.empty()) {
+        const std::string zlib = Deflate(metadata->icc);
         if (zlib.empty()) {
             dropped->push_back(L"the ICC profile (it could not be compressed)");
+            metadata->icc.clear();
         } else {
             chunks += Chunk("iCCP", std::string("ICC profile") + std::string(2, '\0') + zlib);
         }
     }
-    if (!metadata.exif.empty()) chunks += Chunk("eXIf", metadata.exif);
-    file->insert(33, chunks);  // after the signature and IHDR (8 + 25 bytes)
+    if (!metadata->exif.empty()) chunks += Chunk("eXIf", metadata->exif);
+    return chunks;
 }
+
+// After the signature and IHDR (8 + 25 bytes), where the chunks that say how
+// to show the image data go.
+SplicePoint AfterIhdr(std::string_view head) {
+    constexpr size_t kIhdrEnd = 33;
+    const size_t signature = sizeof kPngSignature - 1;
+    if (head.substr(0, signature) != std::string_view(kPngSignature, signature).substr(0, head.size())) {
+        return SplicePoint::Nowhere();
+    }
+    if (head.size() < kIhdrEnd) return SplicePoint::NeedMore();
+    if (ReadBigEndian(std::string(head.substr(8, 4)), 0, 4) != 13 || head.substr(12, 4) != "IHDR") {
+        return SplicePoint::Nowhere();
+    }
+    return SplicePoint::At(kIhdrEnd);
+}
+
+}  // namespace
+
+const MetadataWriter kPngMetadataWriter = {PngMetadataChunks, AfterIhdr, nullptr};

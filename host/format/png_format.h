@@ -7,6 +7,7 @@
 
 #include "host/format/byte_source.h"
 #include "host/format/file_facts.h"
+#include "host/format/metadata_writer.h"
 
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1A\n";
 
@@ -14,7 +15,7 @@ constexpr char kPngSignature[] = "\x89PNG\r\n\x1A\n";
 // profile (iCCP), EXIF (eXIf) and resolution (pHYs) for the outputs.
 void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts);
 
-// The profile and the EXIF block into `file` after its IHDR.
-void AddPngMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped);
+// The profile (iCCP) and the EXIF block (eXIf) into an output after its IHDR.
+extern const MetadataWriter kPngMetadataWriter;
 
 #endif

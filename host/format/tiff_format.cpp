@@ -172,6 +172,38 @@ std::wstring ImageDataDamage(const ByteSource& file, const Directory& directory)
     return L"";
 }
 
+// Empty when every entry's values lie in the file; else which do not. The
+// platform's decoder reads each entry's values into memory as declared, so
+// one that claims more than the file holds must not reach it.
+std::wstring EntryDamage(const ByteSource& file, const Directory& directory) {
+    for (const auto& tagged : directory.entries) {
+        if (!Within(file, tagged.second)) {
+            return L"its tag " + std::to_wstring(tagged.first) + L" declares " +
+                   std::to_wstring(uint64_t{TypeBytes(tagged.second.type)} * tagged.second.count) +
+                   L" bytes of values, past its end";
+        }
+    }
+    return L"";
+}
+
+// What the platform's decoder reads into memory beside the pixels: the
+// first directory's values (those that lie in the file; the rest make it
+// damaged) and its largest strip or tile, which it reads whole.
+uint64_t DecoderBytes(const ByteSource& file, const Directory& directory) {
+    uint64_t bytes = 0;
+    for (const auto& tagged : directory.entries) {
+        if (Within(file, tagged.second)) bytes += uint64_t{TypeBytes(tagged.second.type)} * tagged.second.count;
+    }
+    const bool tiled = directory.entries.count(kTileOffsets) != 0;
+    const auto counts = directory.entries.find(tiled ? kTileByteCounts : kStripByteCounts);
+    if (counts == directory.entries.end()) return bytes;
+    uint64_t largest = 0;
+    for (uint32_t count : Values(file, directory, counts->second, counts->second.count)) {
+        largest = std::max<uint64_t>(largest, count);
+    }
+    return bytes + std::min(largest, file.Size());
+}
+
 // The pages after the first, counted along the chain of directories (a loop counts once).
 uint32_t PageCount(const ByteSource& file, const Directory& first) {
     std::set<uint64_t> seen{first.at};
@@ -215,8 +247,10 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     facts->width = First(file, directory, kWidth, 0);
     facts->height = First(file, directory, kHeight, 0);
     facts->compression = First(file, directory, kCompression, 1);
+    facts->decoderBytes = DecoderBytes(file, directory);
     if (depth == WalkDepth::Size) return;
     facts->damage = ImageDataDamage(file, directory);
+    if (facts->damage.empty()) facts->damage = EntryDamage(file, directory);
     if (!facts->damage.empty()) return;
     facts->frames = PageCount(file, directory);
     ImageMetadata& metadata = facts->metadata;
@@ -236,44 +270,72 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     if (directory.entries.count(kIptc) != 0) metadata.others.push_back(L"IPTC");
 }
 
-void AddTiffMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>*) {
-    const MemoryBytes bytes(*file);
+namespace {
+
+// The first directory anew at the end of the file, with its entries in tag
+// order: the encoder's as they are (their values stay where they lie), the
+// profile, the orientation and ResolutionUnit 1 (no absolute unit, where
+// the input declared no resolution: the encoder always writes one) added
+// or replaced; then the header pointed at it.
+bool RewriteFirstDirectory(WritableFile* file, ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
+    const bool noUnit = !metadata->resolution.Declared();
+    if (metadata->icc.empty() && metadata->orientation == 0 && !noUnit) return true;
     Directory directory;
-    if (!FirstDirectory(bytes, &directory)) return;
+    const auto drop = [&](const wchar_t* why) {
+        if (!metadata->icc.empty()) dropped->push_back(std::wstring(L"the ICC profile (") + why + L")");
+        if (metadata->orientation != 0) dropped->push_back(std::wstring(L"the orientation (") + why + L")");
+        metadata->icc.clear();
+        metadata->orientation = 0;
+    };
+    if (!FirstDirectory(*file, &directory)) {
+        drop(L"the encoder's TIFF directory cannot be read");
+        return true;
+    }
     const bool little = directory.little;
-    const uint64_t first = directory.at;
-    // The directory anew at the end of the file, with its entries in tag
-    // order: the old one's entries as they are (their values stay where they
-    // lie), those given here added or replaced.
     std::map<uint16_t, std::string> entries;
-    if (file->size() + metadata.icc.size() > 0xFFFF0000u) return;  // offsets are 32-bit
-    const std::string old = Raw(*file, static_cast<size_t>(first) + 2, size_t{12} * directory.count);
+    const std::string old = file->Read(directory.at + 2, 12 * directory.count);
     for (size_t i = 0; i < directory.count; ++i) {
         const std::string entry = Raw(old, 12 * i, 12);
         // A tag written twice: the first counts, as the walk reads it.
         entries.emplace(static_cast<uint16_t>(little ? ReadLittleEndian(entry, 0, 2) : ReadBigEndian(entry, 0, 2)), entry);
     }
-    const auto pad = [file] {
-        if (file->size() % 2 != 0) *file += '\0';  // values and directories begin on a word
+    // Offsets are 32-bit: what would pass 4 GiB stays out.
+    const uint64_t end = file->Size();
+    const uint64_t listBytes = 2 + uint64_t{12} * (entries.size() + 3) + 4 + 2;
+    if (end + metadata->icc.size() + listBytes > 0xFFFFFFFFu && !metadata->icc.empty()) {
+        dropped->push_back(L"the ICC profile (the TIFF would pass 4 GiB)");
+        metadata->icc.clear();
+    }
+    if (end + listBytes > 0xFFFFFFFFu) {
+        drop(L"the TIFF would pass 4 GiB");
+        return true;
+    }
+    std::string tail;
+    const auto pad = [&] {
+        if ((end + tail.size()) % 2 != 0) tail += '\0';  // values and directories begin on a word
     };
-    if (metadata.orientation != 0) entries[kOrientation] = EntryBytes(little, kOrientation, 3, 1, metadata.orientation);
-    if (!metadata.resolution.Declared()) entries[kResolutionUnit] = EntryBytes(little, kResolutionUnit, 3, 1, 1);
-    if (!metadata.icc.empty()) {
+    if (metadata->orientation != 0) {
+        entries[kOrientation] = EntryBytes(little, kOrientation, 3, 1, metadata->orientation);
+    }
+    if (noUnit) entries[kResolutionUnit] = EntryBytes(little, kResolutionUnit, 3, 1, 1);
+    if (!metadata->icc.empty()) {
         pad();
-        entries[kIcc] = EntryBytes(little, kIcc, 7, static_cast<uint32_t>(metadata.icc.size()),
-                                   static_cast<uint32_t>(file->size()));
-        *file += metadata.icc;
+        entries[kIcc] = EntryBytes(little, kIcc, 7, static_cast<uint32_t>(metadata->icc.size()),
+                                   static_cast<uint32_t>(end + tail.size()));
+        tail += metadata->icc;
     }
     pad();
-    const uint32_t at = static_cast<uint32_t>(file->size());
-    std::string list = little ? LittleEndianBytes(static_cast<uint32_t>(entries.size()), 2)
-                              : BigEndianBytes(static_cast<uint32_t>(entries.size()), 2);
-    for (const auto& entry : entries) list += entry.second;
-    list += little ? LittleEndianBytes(static_cast<uint32_t>(directory.next), 4)
-                   : BigEndianBytes(static_cast<uint32_t>(directory.next), 4);
-    *file += list;
-    file->replace(4, 4, little ? LittleEndianBytes(at, 4) : BigEndianBytes(at, 4));
+    const uint32_t at = static_cast<uint32_t>(end + tail.size());
+    const auto number = [little](uint32_t v, int size) { return little ? LittleEndianBytes(v, size) : BigEndianBytes(v, size); };
+    tail += number(static_cast<uint32_t>(entries.size()), 2);
+    for (const auto& entry : entries) tail += entry.second;
+    tail += number(static_cast<uint32_t>(directory.next), 4);
+    return file->Write(end, tail) && file->Write(4, number(at, 4));
 }
+
+}  // namespace
+
+const MetadataWriter kTiffMetadataWriter = {nullptr, nullptr, RewriteFirstDirectory};
 
 std::wstring TiffCompressionName(uint32_t compression) {
     static const struct {

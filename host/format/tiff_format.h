@@ -12,8 +12,10 @@
 
 #include "host/format/byte_source.h"
 #include "host/format/file_facts.h"
+#include "host/format/metadata_writer.h"
 
-// The first directory whole, every strip or tile within the file; the first
+// The first directory whole, every entry's values and every strip or tile
+// within the file; what the decoder reads into memory; the first
 // page's size and compression, the page count; its profile (tag 34675),
 // orientation (274) and resolution (282, 283, 296).
 void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts);
@@ -21,7 +23,7 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts);
 // A TIFF output's first directory given the profile and the orientation,
 // and ResolutionUnit 1 (no absolute unit) when the input declared no
 // resolution: the encoder always writes one.
-void AddTiffMetadata(std::string* file, const ImageMetadata& metadata, std::vector<std::wstring>* dropped);
+extern const MetadataWriter kTiffMetadataWriter;
 
 // The name of a TIFF compression (tag 259's value), as users know it.
 std::wstring TiffCompressionName(uint32_t compression);

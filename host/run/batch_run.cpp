@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "host/codec/palette.h"
@@ -16,6 +17,7 @@
 #include "host/plan/run_plan.h"
 #include "host/run/memory_budget.h"
 #include "host/run/worker_pool.h"
+#include "host/system/fault_point.h"
 #include "host/system/interruption.h"
 #include "host/system/paths.h"
 #include "host/system/progress_line.h"
@@ -55,11 +57,24 @@ struct Job {
 
 uint64_t ImageBytes(uint64_t pixels) { return pixels * kRowBytesPerPixel; }
 
-// What a job of `count` outputs holds at most: its decode and one buffer an output.
-uint64_t Footprint(uint64_t pixels, size_t count) { return ImageBytes(pixels) * (1 + count); }
+// What a job of `count` outputs holds at most: its decode and one buffer an
+// output, and what the decoder reads into memory beside the pixels.
+uint64_t Footprint(uint64_t pixels, size_t count, uint64_t decoderBytes) {
+    return ImageBytes(pixels) * (1 + count) + decoderBytes;
+}
 
 // After "not enough memory to ...": which budget ran out.
 const wchar_t kNoRoom[] = L" (the process has no room left, whatever --memory allows)";
+
+// The line for what ended one input's step `doing` ("convert it"): the
+// process out of memory, as a rule. The batch goes on without it.
+std::wstring FailureOf(const std::exception& failure, const std::wstring& doing) {
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
+        dynamic_cast<const std::length_error*>(&failure) != nullptr) {
+        return L"not enough memory to " + doing + kNoRoom;
+    }
+    return L"cannot " + doing + L": " + Widen(failure.what(), CP_ACP);
+}
 
 // Said by a row sink that has seen enough: the pass stops there.
 const wchar_t kTooManyColours[] = L"more than 256 colours";
@@ -95,8 +110,10 @@ class Batch {
     void Filter(Job* job);
     enum class Outcome { Buffered, Written, Failed };
     Outcome FilterIntoView(Job* job, size_t i, const std::wstring& label);
+    Outcome FilterOrStream(Job* job, size_t i, const std::wstring& label);
     void Stream(Job* job);
     bool StreamOutput(Job* job, size_t i, const std::wstring& label);
+    bool StreamInto(Job* job, size_t i, const std::wstring& label);
     bool Pass(Job* job, size_t i, const RowSink& sink, const std::wstring& label, std::wstring* error);
     bool ReportFinished();
     void EmitStarted();
@@ -152,25 +169,27 @@ void Batch::Finish(Job* job, uint64_t released, int failures) {
 void Batch::Decode(Job* job, IWICImagingFactory* factory) {
     const std::wstring& in = job->outputs[0].in;
     bool ok = false, held = false;
-    uint64_t needed = 0;
+    uint64_t needed = 0, decoderBytes = 0;
     try {
-        ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->metadata, &job->opening);
-        needed = ok ? Footprint(job->reader.pixels(), job->count) : 0;
+        ok = OpenInput(factory, in, options_.maxPixels, &job->reader, &job->metadata, &decoderBytes, &job->opening);
+        needed = ok ? Footprint(job->reader.pixels(), job->count, decoderBytes) : 0;
         held = ok && budget_.Fits(needed);
         if (held) {
             try {
                 std::wstring error;
+                FaultPoint(L"hold", in);
                 if (!job->reader.Hold(&error)) {
                     job->opening.Note({in, error});
                     ok = false;
                 }
                 job->reader.CloseDecoder();
+                needed -= decoderBytes;  // the decoder is gone; its rows are held
             } catch (const std::bad_alloc&) {
                 held = false;  // the process has no room for it: row by row, as a larger one
             }
         }
-    } catch (const std::bad_alloc&) {
-        job->opening.Note({in, std::wstring(L"not enough memory to open it") + kNoRoom});
+    } catch (const std::exception& failure) {
+        job->opening.Note({in, FailureOf(failure, L"open it")});
         ok = false;
     }
     if (!ok) job->reader.Close();
@@ -192,6 +211,7 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
                 *error = L"interrupted";
                 return false;
             }
+            if (y == 0) FaultPoint(L"encode", planned.in);
             if (!writer->WriteRow(pixels.data() + rowBytes * static_cast<size_t>(y), error)) return false;
         }
         return true;
@@ -204,8 +224,8 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
                              palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel);
         ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.quiet, fill,
                          indexed ? &palette : nullptr, &job->written[view]);
-    } catch (const std::bad_alloc&) {
-        job->written[view].Note({planned.in, L"not enough memory to write " + planned.out + kNoRoom});
+    } catch (const std::exception& failure) {
+        job->written[view].Note({planned.in, FailureOf(failure, L"write " + planned.out)});
     }
     std::vector<uint8_t>().swap(job->views[view]);
     Lock lock(&lock_);
@@ -245,9 +265,10 @@ void Batch::Admit() {
             ++nextAdmit_;
             continue;
         }
-        const uint64_t declared = DeclaredPixels(job->outputs[0].in);
+        const DeclaredSize declared = DeclaredSizeOf(job->outputs[0].in);
         // A header that tells nothing: the job counts as large until it is opened.
-        const uint64_t bytes = declared > 0 ? Footprint(declared, job->count) : budget_.limit() + 1;
+        const uint64_t bytes =
+            declared.pixels > 0 ? Footprint(declared.pixels, job->count, declared.decoderBytes) : budget_.limit() + 1;
         {
             Lock lock(&lock_);
             if (!budget_.Reserve(bytes)) return;
@@ -278,6 +299,17 @@ bool Batch::Pass(Job* job, size_t i, const RowSink& sink, const std::wstring& la
 // buffer, the pass goes straight into the encoder instead.
 Batch::Outcome Batch::FilterIntoView(Job* job, size_t i, const std::wstring& label) {
     const PlannedOutput& planned = job->outputs[i];
+    try {
+        return FilterOrStream(job, i, label);
+    } catch (const std::exception& failure) {
+        std::vector<uint8_t>().swap(job->views[i]);
+        job->written[i].Note({planned.in, FailureOf(failure, L"convert it to " + planned.out)});
+        return Outcome::Failed;
+    }
+}
+
+Batch::Outcome Batch::FilterOrStream(Job* job, size_t i, const std::wstring& label) {
+    const PlannedOutput& planned = job->outputs[i];
     std::vector<uint8_t>& view = job->views[i];
     if (Interrupted() || !PrepareOutput(planned, *options_.settings, &job->applied[i], &job->written[i])) {
         return Outcome::Failed;
@@ -290,6 +322,7 @@ Batch::Outcome Batch::FilterIntoView(Job* job, size_t i, const std::wstring& lab
     const size_t rowBytes = static_cast<size_t>(job->reader.width) * kRowBytesPerPixel;
     size_t row = 0;
     const RowSink sink = [&](const uint8_t* pixels, std::wstring*) {
+        if (row == 0) FaultPoint(L"filter", planned.in);
         memcpy(view.data() + rowBytes * row++, pixels, rowBytes);
         return true;
     };
@@ -303,7 +336,13 @@ Batch::Outcome Batch::FilterIntoView(Job* job, size_t i, const std::wstring& lab
         Lock lock(&lock_);
         ++job->encoding;
     }
-    pool_.Push([this, job, i](IWICImagingFactory* factory) { Encode(job, i, factory); }, true);
+    try {
+        pool_.Push([this, job, i](IWICImagingFactory* factory) { Encode(job, i, factory); }, true);
+    } catch (...) {
+        Lock lock(&lock_);
+        --job->encoding;  // never to be encoded: the job must still end
+        throw;
+    }
     return Outcome::Buffered;
 }
 
@@ -330,6 +369,16 @@ void Batch::Filter(Job* job) {
 // written indexed, as from a buffer.
 bool Batch::StreamOutput(Job* job, size_t i, const std::wstring& label) {
     const PlannedOutput& planned = job->outputs[i];
+    try {
+        return StreamInto(job, i, label);
+    } catch (const std::exception& failure) {
+        job->written[i].Note({planned.in, FailureOf(failure, L"convert it to " + planned.out)});
+        return false;
+    }
+}
+
+bool Batch::StreamInto(Job* job, size_t i, const std::wstring& label) {
+    const PlannedOutput& planned = job->outputs[i];
     std::wstring error;
     Palette palette;
     const Palette* indexed = nullptr;
@@ -350,7 +399,12 @@ bool Batch::StreamOutput(Job* job, size_t i, const std::wstring& label) {
         }
     }
     const FillRows fill = [&](ImageWriter* writer, std::wstring* why) {
-        const RowSink sink = [writer](const uint8_t* pixels, std::wstring* e) { return writer->WriteRow(pixels, e); };
+        bool first = true;
+        const RowSink sink = [&](const uint8_t* pixels, std::wstring* e) {
+            if (first) FaultPoint(L"encode", planned.in);
+            first = false;
+            return writer->WriteRow(pixels, e);
+        };
         return Pass(job, i, sink, label, why);
     };
     return WriteOutput(factory_, planned, job->reader, job->metadata, job->applied[i], options_.quiet, fill, indexed,

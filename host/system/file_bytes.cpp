@@ -34,13 +34,44 @@ std::string FileBytes(const std::wstring& path, LONGLONG limit) {
     return file.Read(0, static_cast<uint32_t>(size < static_cast<uint64_t>(limit) ? size : static_cast<uint64_t>(limit)));
 }
 
-bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
-    DWORD written = 0;
-    bool ok = file != INVALID_HANDLE_VALUE &&
-              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    if (file != INVALID_HANDLE_VALUE) ok = CloseHandle(file) && ok;
-    if (!ok) *error = L"cannot write " + path + L": " + SystemMessage(GetLastError(), {path});
-    return ok;
+namespace {
+
+// An offset for ReadFile and WriteFile, which then need no seek first.
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+std::string HandleFile::Read(uint64_t offset, uint32_t count) const {
+    count = BytesLeft(size_, offset, count);
+    std::string bytes(count, '\0');
+    DWORD read = 0;
+    OVERLAPPED at = At(offset);
+    if (count == 0 || !ReadFile(handle_, bytes.data(), count, &read, &at)) read = 0;
+    bytes.resize(read);
+    return bytes;
+}
+
+bool HandleFile::Write(uint64_t offset, std::string_view bytes) {
+    if (failure_ != 0) return false;
+    // In pieces a DWORD counts, each checked whole: a short write is a full disk.
+    constexpr size_t kPiece = size_t{1} << 30;
+    for (size_t done = 0; done < bytes.size();) {
+        const DWORD piece = static_cast<DWORD>(bytes.size() - done < kPiece ? bytes.size() - done : kPiece);
+        DWORD written = 0;
+        OVERLAPPED at = At(offset + done);
+        if (!WriteFile(handle_, bytes.data() + done, piece, &written, &at)) {
+            failure_ = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+        } else if (written != piece) {
+            failure_ = ERROR_DISK_FULL;
+        }
+        if (failure_ != 0) return false;
+        done += piece;
+    }
+    if (offset + bytes.size() > size_) size_ = offset + bytes.size();
+    return true;
 }

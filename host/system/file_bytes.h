@@ -1,5 +1,5 @@
-// Files as bytes, for the format code's walks and the container edits the
-// host makes around the codecs.
+// Files as bytes, for the format code's walks and for the outputs the host
+// writes through the codecs.
 #ifndef QUARVELTON_HOST_FILE_BYTES_H
 #define QUARVELTON_HOST_FILE_BYTES_H
 
@@ -32,7 +32,26 @@ class ReadableFile : public ByteSource {
 // The file's first `limit` bytes (all of a smaller one); empty when it cannot be read.
 std::string FileBytes(const std::wstring& path, LONGLONG limit = LONGLONG{1} << 30);
 
-// Writes `bytes` as the whole of `path`, which exists.
-bool RewriteFile(const std::wstring& path, const std::string& bytes, std::wstring* error);
+// A file being written through a handle its owner keeps: writes at any
+// offset, each checked whole; the first failure is kept, so that one an
+// encoder ignores is still seen.
+class HandleFile : public WritableFile {
+   public:
+    explicit HandleFile(HANDLE handle) : handle_(handle) {}
+    HandleFile(const HandleFile&) = delete;
+    HandleFile& operator=(const HandleFile&) = delete;
+
+    uint64_t Size() const override { return size_; }
+    std::string Read(uint64_t offset, uint32_t count) const override;
+    bool Write(uint64_t offset, std::string_view bytes) override;
+
+    // The system's error code of the first write that failed; 0 for none.
+    DWORD failure() const { return failure_; }
+
+   private:
+    HANDLE handle_;
+    uint64_t size_ = 0;  // the end of what has been written
+    DWORD failure_ = 0;
+};
 
 #endif

@@ -14,8 +14,10 @@
 #include "host/format/icc_profile.h"
 #include "host/format/image_format.h"
 #include "host/format/jpeg_format.h"
+#include "host/format/metadata_splice.h"
 #include "host/format/png_format.h"
 #include "host/format/tiff_format.h"
+#include "host/format/written_check.h"
 #include "host/format/zlib_stream.h"
 #include "tests/common/image_bytes.h"
 
@@ -210,7 +212,7 @@ TEST(FormatTable, KnowsEachFormatByEveryExtensionAndSignature) {
     for (const FormatInfo& info : kFormats) {
         EXPECT_EQ(&InfoOf(info.format), &info);
         if (info.writable && (info.holds.icc || info.holds.exif)) {
-            EXPECT_NE(info.addMetadata, nullptr) << Narrow(info.name);
+            EXPECT_NE(info.metadataWriter, nullptr) << Narrow(info.name);
         }
     }
 }
@@ -330,19 +332,24 @@ TEST(FormatMetadata, AnOutputCarriesOnlyWhatStillDescribesItsPixels) {
     EXPECT_EQ(carried(ImageFormat::Bmp).metadata.resolution.x, 300);
 }
 
+// What the host writes around an encoder's bytes, in memory.
+std::string Written(ImageFormat format, const std::string& encoded, const ImageMetadata& metadata,
+                    std::vector<std::wstring>* dropped, size_t piece = size_t{1} << 16) {
+    return WithMetadata(InfoOf(format), encoded, metadata, dropped, piece);
+}
+
 TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
     ImageMetadata metadata;
     metadata.icc = IccProfile("RGB ", 200000);  // four JPEG segments
     metadata.exif = Exif(6);
     std::vector<std::wstring> dropped;
-    std::string png = Png(3, 2);
-    AddPngMetadata(&png, metadata, &dropped);
+    const std::string png = Written(ImageFormat::Png, Png(3, 2), metadata, &dropped);
     FileFacts facts = Walk(png);
     EXPECT_EQ(Narrow(facts.damage), "");
     EXPECT_EQ(facts.metadata.icc, metadata.icc);
     EXPECT_EQ(facts.metadata.exif, metadata.exif);
-    std::string jpeg = Jpeg(3, 2);
-    AddJpegMetadata(&jpeg, metadata, &dropped);
+    EXPECT_EQ(png.find("iCCP"), 37u) << "right after IHDR";
+    std::string jpeg = Written(ImageFormat::Jpeg, Jpeg(3, 2), metadata, &dropped);
     facts = Walk(jpeg);
     EXPECT_EQ(Narrow(facts.damage), "");
     EXPECT_EQ(facts.metadata.icc, metadata.icc);
@@ -350,9 +357,11 @@ TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
     EXPECT_EQ(jpeg.find(std::string("JFIF")), 6u) << "JFIF's segment stays first";
     // TIFF: the profile and the orientation in its directory; with no resolution, no unit.
     metadata.orientation = 8;
-    std::string tiff = Tiff(3, 2, {{282, 5, 1, TiffExtraAt(3, 2, 3)}, {283, 5, 1, TiffExtraAt(3, 2, 3)}, {296, 3, 1, 2}},
-                            Little(96, 4) + Little(1, 4));
-    AddTiffMetadata(&tiff, metadata, &dropped);
+    const std::string tiff = Written(
+        ImageFormat::Tiff,
+        Tiff(3, 2, {{282, 5, 1, TiffExtraAt(3, 2, 3)}, {283, 5, 1, TiffExtraAt(3, 2, 3)}, {296, 3, 1, 2}},
+             Little(96, 4) + Little(1, 4)),
+        metadata, &dropped);
     facts = Walk(tiff);
     EXPECT_EQ(Narrow(facts.damage), "");
     EXPECT_EQ(facts.metadata.icc, metadata.icc);
@@ -361,8 +370,141 @@ TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
     EXPECT_EQ(facts.width, 3u);
     EXPECT_TRUE(dropped.empty());
     metadata.icc = std::string(255 * 65519 + 1, 'x');
-    AddJpegMetadata(&jpeg, metadata, &dropped);
+    Written(ImageFormat::Jpeg, Jpeg(3, 2), metadata, &dropped);
     EXPECT_EQ(dropped, std::vector<std::wstring>{L"the ICC profile (too large for a JPEG)"});
+}
+
+// The output passes in the encoder's pieces, never held whole: the file is
+// the same whatever their size, one byte or more than any buffer, across
+// the splice point or not, and when the encoder seeks back to mend what it
+// wrote first.
+TEST(FormatMetadata, MetadataGoesInAsTheEncodersPiecesPass) {
+    ImageMetadata metadata;
+    metadata.icc = IccProfile("RGB ", 3000);
+    metadata.exif = Exif(3);
+    std::string big = std::string(3u << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 977);
+    const struct {
+        ImageFormat format;
+        std::string encoded;
+    } cases[] = {
+        {ImageFormat::Png, Png(3, 2, {{"tEXt", big}})},
+        {ImageFormat::Jpeg, Jpeg(3, 2, {{0xE3, big.substr(0, 60000)}, {0xE4, big.substr(0, 65000)}})},
+        {ImageFormat::Tiff, Tiff(3, 2, {}, big)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::wstring> dropped;
+        const std::string whole = Written(c.format, c.encoded, metadata, &dropped, c.encoded.size());
+        EXPECT_EQ(Narrow(Walk(whole).damage), "") << Narrow(InfoOf(c.format).name);
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+            if (piece == 1 && c.encoded.size() > 100000) {
+                EXPECT_EQ(Written(c.format, c.encoded.substr(0, 100000), metadata, &dropped, 1),
+                          Written(c.format, c.encoded.substr(0, 100000), metadata, &dropped, 100000));
+                continue;
+            }
+            EXPECT_EQ(Written(c.format, c.encoded, metadata, &dropped, piece), whole)
+                << Narrow(InfoOf(c.format).name) << " in pieces of " << piece;
+        }
+        // An encoder that leaves a field of its header to fill in, writes
+        // the rest, then goes back over the header across the splice point
+        // and reads back what it wrote, as libtiff does.
+        MetadataSplice splice(InfoOf(c.format), metadata);
+        MemoryFile file;
+        const std::string_view encoded(c.encoded);
+        ASSERT_TRUE(splice.Write(&file, 0, encoded.substr(0, 36)));
+        ASSERT_TRUE(splice.Write(&file, 36, std::string(4, '\0')));
+        ASSERT_TRUE(splice.Write(&file, 40, encoded.substr(40)));
+        ASSERT_TRUE(splice.Write(&file, 16, encoded.substr(16, 24)));
+        EXPECT_EQ(splice.Read(file, 30, 20), c.encoded.substr(30, 20));
+        EXPECT_EQ(splice.Read(file, c.encoded.size() - 10, 100), c.encoded.substr(c.encoded.size() - 10));
+        EXPECT_EQ(splice.EncodedSize(), c.encoded.size());
+        ASSERT_TRUE(splice.Finish(&file));
+        EXPECT_EQ(file.bytes, whole) << Narrow(InfoOf(c.format).name);
+        EXPECT_TRUE(splice.dropped().empty());
+    }
+}
+
+// An encoder's output that gives the metadata no place passes as it is,
+// and what was to go in is named.
+TEST(FormatMetadata, AnOutputWithNoPlaceForTheMetadataIsLeftAsWritten) {
+    ImageMetadata metadata;
+    metadata.icc = IccProfile("RGB ", 300);
+    const std::string jfif = JpegSegment(0xE0, std::string("JFIF\0", 5) + std::string(9, '\0'));
+    const struct {
+        const char* what;
+        ImageFormat format;
+        std::string encoded;
+    } cases[] = {
+        {"not a PNG", ImageFormat::Png, std::string(100, 'x')},
+        {"a PNG whose first chunk is not IHDR", ImageFormat::Png, Patched(Png(3, 2), 12, "IDAT")},
+        {"a PNG cut inside IHDR", ImageFormat::Png, Png(3, 2).substr(0, 30)},
+        {"a JPEG cut inside its JFIF segment", ImageFormat::Jpeg, (Bytes({0xFF, 0xD8}) + jfif).substr(0, 12)},
+        {"not a JPEG", ImageFormat::Jpeg, std::string("GIF89a") + std::string(20, '\0')},
+        {"a TIFF whose directory lies past its end", ImageFormat::Tiff, Patched(Tiff(3, 2), 4, Little(9999, 4))},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::wstring> dropped;
+        MetadataSplice splice(InfoOf(c.format), metadata);
+        MemoryFile file;
+        for (size_t at = 0; at < c.encoded.size(); at += 5) splice.Write(&file, at, std::string_view(c.encoded).substr(at, 5));
+        splice.Finish(&file);
+        EXPECT_EQ(file.bytes, c.encoded) << c.what;
+        EXPECT_TRUE(splice.written().icc.empty()) << c.what;
+        ASSERT_EQ(splice.dropped().size(), 1u) << c.what;
+        EXPECT_EQ(Narrow(splice.dropped()[0]).rfind("the ICC profile (", 0), 0u) << c.what;
+    }
+}
+
+// A write that fails is said, and the splice writes nothing after it.
+TEST(FormatMetadata, AFailedWriteIsSaid) {
+    struct FullFile : MemoryFile {
+        bool Write(uint64_t offset, std::string_view data) override {
+            return offset + data.size() <= 40 && MemoryFile::Write(offset, data);
+        }
+    };
+    ImageMetadata metadata;
+    metadata.exif = Exif(1);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg}) {
+        MetadataSplice splice(InfoOf(format), metadata);
+        FullFile file;
+        const std::string encoded = format == ImageFormat::Png ? Png(3, 2) : Jpeg(3, 2);
+        bool ok = true;
+        for (size_t at = 0; at < encoded.size() && ok; at += 16) {
+            ok = splice.Write(&file, at, std::string_view(encoded).substr(at, 16));
+        }
+        EXPECT_FALSE(ok) << Narrow(InfoOf(format).name);
+    }
+}
+
+// What the host holds a file it wrote to before it may replace anything.
+TEST(FormatMetadata, AWrittenFileIsCheckedAgainstWhatWasMeant) {
+    ImageMetadata carried;
+    carried.icc = IccProfile("RGB ", 300);
+    std::vector<std::wstring> dropped;
+    const std::string png = Written(ImageFormat::Png, Png(3, 2), carried, &dropped);
+    const FormatInfo& pngFormat = InfoOf(ImageFormat::Png);
+    const struct {
+        const char* what;
+        std::string written;
+        uint32_t width, height;
+        const char* fault;
+    } cases[] = {
+        {"whole", png, 3, 2, ""},
+        {"cut", png.substr(0, png.size() - 12), 3, 2, "it is damaged: it ends before its IEND chunk"},
+        {"empty", "", 3, 2, "it is not a PNG file"},
+        {"another format", Jpeg(3, 2), 3, 2, "it is not a PNG file"},
+        {"another size", png, 4, 2, "it is 3 x 2 pixels, not 4 x 2"},
+        {"without its profile", Png(3, 2), 3, 2, "its ICC profile is missing or damaged"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Narrow(WrittenFileFault(Walk(c.written), pngFormat, c.width, c.height, carried)), c.fault) << c.what;
+    }
+    ImageMetadata turned;
+    turned.orientation = 6;
+    const std::string tiff = Written(ImageFormat::Tiff, Tiff(3, 2), turned, &dropped);
+    EXPECT_EQ(Narrow(WrittenFileFault(Walk(tiff), InfoOf(ImageFormat::Tiff), 3, 2, turned)), "");
+    EXPECT_EQ(Narrow(WrittenFileFault(Walk(Tiff(3, 2)), InfoOf(ImageFormat::Tiff), 3, 2, turned)),
+              "its orientation is missing");
 }
 
 // Found by the fuzzer: a tag written twice and a second frame header.
@@ -372,13 +514,27 @@ TEST(FormatMetadata, ATagWrittenTwiceOrASecondFrameHeaderIsReadAsTheFirst) {
     ImageMetadata metadata;
     metadata.orientation = 6;
     std::vector<std::wstring> dropped;
-    AddTiffMetadata(&tiff, metadata, &dropped);
+    tiff = Written(ImageFormat::Tiff, tiff, metadata, &dropped);
     EXPECT_EQ(Narrow(Walk(tiff).damage), "");
     EXPECT_EQ(Walk(tiff).metadata.orientation, 6);
     // The first frame header (9 x 9) gives the size, to the whole walk and to the short one.
     const std::string jpeg = Jpeg(5, 4, {{0xC6, Bytes({8, 0, 9, 0, 9, 1, 1, 0x11, 0})}});
     EXPECT_EQ(Walk(jpeg).width, 9u);
     EXPECT_EQ(Walk(jpeg, WalkDepth::Size).width, 9u);
+}
+
+// The platform's decoder reads a TIFF's tag values into memory as
+// declared: one that claims more than the file holds never reaches it, and
+// what the rest hold is counted before it opens the file.
+TEST(FormatWalk, ATiffTagClaimingMoreThanTheFileIsDamage) {
+    const std::string claims = Tiff(3, 2, {{700, 1, 512u << 20, 8}});  // 512 MB of XMP in a file of a hundred bytes
+    EXPECT_LT(claims.size(), 200u);
+    EXPECT_EQ(Narrow(Walk(claims).damage), "its tag 700 declares 536870912 bytes of values, past its end");
+    EXPECT_LT(Walk(claims, WalkDepth::Size).decoderBytes, claims.size()) << "only what lies in the file counts";
+    const std::string holds = Tiff(3, 2, {{700, 1, 5000, TiffExtraAt(3, 2, 1)}}, std::string(5000, 'x'));
+    EXPECT_EQ(Narrow(Walk(holds).damage), "");
+    EXPECT_GE(Walk(holds, WalkDepth::Size).decoderBytes, 5000u);
+    EXPECT_LE(Walk(holds, WalkDepth::Size).decoderBytes, holds.size());
 }
 
 TEST(FormatMetadata, AJpegEncodersQualityAndSamplingAreRead) {
