@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <exception>
 #include <vector>
 
 #include "host/system/interruption.h"
@@ -17,6 +18,9 @@ struct Transfer {
     int32_t rowsWritten = 0;
     std::wstring progress;  // the label of the progress line; empty for none
     std::wstring error;  // the first failure
+    // An exception out of the reader or the sink: it cannot cross the
+    // module's frames, so it waits here until FilterProc has returned.
+    std::exception_ptr thrown;
 };
 Transfer Run;
 
@@ -38,8 +42,19 @@ bool Stopped() {
     return !Run.error.empty();
 }
 
-int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
-    if (Stopped()) return 0;
+// Runs one routine's work, keeping what it throws for after the pass.
+template <typename Work>
+int32_t Guarded(Work work) {
+    try {
+        return work();
+    } catch (...) {
+        Run.thrown = std::current_exception();
+        Run.error = L"stopped by a failure";
+        return 0;
+    }
+}
+
+int32_t TakeRow(int32_t row, int32_t first, int32_t last, void* buffer) {
     int32_t begin, count;
     if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
     if (!Run.reader->ReadRow(row, Run.pixels.data(), &Run.error)) return 0;
@@ -49,8 +64,7 @@ int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* b
     return 1;
 }
 
-int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
-    if (Stopped()) return 0;
+int32_t GiveRow(int32_t row, int32_t first, int32_t last, void* buffer) {
     int32_t begin, count;
     if (!Span(row, first, last, &begin, &count) || !Run.error.empty()) return 0;
     if (row != Run.rowsWritten) {
@@ -71,9 +85,21 @@ int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* b
     return 1;
 }
 
-// Lets go of the run's state.
+int32_t QUARVELTON_CALL GetRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
+    if (Stopped()) return 0;
+    return Guarded([&] { return TakeRow(row, first, last, buffer); });
+}
+
+int32_t QUARVELTON_CALL PutRow(int32_t row, int32_t first, int32_t last, void* buffer, int32_t) {
+    if (Stopped()) return 0;
+    return Guarded([&] { return GiveRow(row, first, last, buffer); });
+}
+
+// Lets go of the run's state; throws again what the routines kept.
 bool Finished(bool ok) {
+    const std::exception_ptr thrown = Run.thrown;
     Run = Transfer{};
+    if (thrown) std::rethrow_exception(thrown);
     return ok;
 }
 

@@ -291,6 +291,7 @@ bool Batch::Pass(Job* job, size_t i, const RowSink& sink, const std::wstring& la
     const PlannedOutput& planned = job->outputs[i];
     const std::wstring viewLabel =
         job->count > 1 && planned.mode && !label.empty() ? label + L" (" + ModeName(*planned.mode) + L")" : label;
+    FaultPoint(L"filter", planned.in);
     return FilterRows(options_.module->proc, &job->reader, sink, options_.settings->ansi.c_str(), viewLabel, error);
 }
 
@@ -322,7 +323,6 @@ Batch::Outcome Batch::FilterOrStream(Job* job, size_t i, const std::wstring& lab
     const size_t rowBytes = static_cast<size_t>(job->reader.width) * kRowBytesPerPixel;
     size_t row = 0;
     const RowSink sink = [&](const uint8_t* pixels, std::wstring*) {
-        if (row == 0) FaultPoint(L"filter", planned.in);
         memcpy(view.data() + rowBytes * row++, pixels, rowBytes);
         return true;
     };

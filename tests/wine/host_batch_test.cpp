@@ -27,6 +27,54 @@ TEST_F(Host, ABatchGoesOnPastAFileThatFails) {
     EXPECT_TRUE(FilesStartingWith(outDir + "\\", "b.").empty());
 }
 
+// Whatever step of one input's conversion runs out of memory, held or row
+// by row, that input fails in its own line; the inputs around it are
+// written, the summary and the status count it, and the run leaves no
+// temporary file and no settings folder behind. Memory that runs out while
+// the rows are being held only sends the input row by row.
+TEST_F(Host, AnInputThatRunsOutOfMemoryAtAnyStepFailsAlone) {
+    hostVariable_ = "QUARVELTON_HOST_FAULTS";
+    const std::string in = work_ + "in\\";
+    CreateDirectoryA(in.c_str(), nullptr);
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((in + "a.png").c_str(), width, height, 3, sample.data(), width * 3));
+    ASSERT_TRUE(stbi_write_png((in + "c.png").c_str(), width, height, 3, sample.data(), width * 3));
+    // Larger than a budget of 1 MiB: with it, converted alone, row by row.
+    const int side = 1024;
+    std::vector<uint8_t> large(size_t{3} * side * side);
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 13 + i / 3001);
+    ASSERT_TRUE(stbi_write_png((in + "b.png").c_str(), side, side, 3, large.data(), side * 3));
+    const struct {
+        const char* step;
+        bool fails;
+    } steps[] = {{"open", true}, {"hold", false}, {"filter", true}, {"encode", true}, {"metadata", true}, {"check", true}};
+    int run = 0;
+    for (const auto& step : steps) {
+        for (const char* memory : {"", " --memory 1"}) {
+            const std::string what = std::string(step.step) + memory;
+            const std::string out = work_ + "out" + std::to_string(++run) + "\\";
+            const std::string temporary = NewSettingsDirectory();
+            environment_ = {std::string("QUARVELTON_FAULT=") + step.step + ":b.png"};
+            const HostRun result = RunHost("run " + in + "*.png --out-dir " + out + " --mode red" + memory, {}, temporary);
+            int w, h;
+            EXPECT_EQ(Load(out + "a.png", &w, &h), Expected(sample, 0)) << what;
+            EXPECT_EQ(Load(out + "c.png", &w, &h), Expected(sample, 0)) << what;
+            if (step.fails) {
+                EXPECT_EQ(result.exitCode, 1u) << what;
+                EXPECT_NE(result.err.find(in + "b.png: not enough memory to "), std::string::npos) << what << result.err;
+                EXPECT_NE(result.err.find("1 of the outputs could not be written"), std::string::npos) << what << result.err;
+                EXPECT_FALSE(Exists(out + "b.png")) << what;
+            } else {
+                EXPECT_EQ(result.exitCode, 0u) << what << result.err;
+                EXPECT_EQ(Load(out + "b.png", &w, &h), Expected(large, 0)) << what;
+            }
+            EXPECT_EQ(FilesStartingWith(out, "b.png.").size(), 0u) << what << ": a temporary file was left";
+            EXPECT_TRUE(FilesStartingWith(temporary, "").empty()) << what << ": the run's settings folder was left";
+        }
+    }
+}
+
 // On a pipe or a file a batch prints one line a finished file and nothing a
 // terminal would be needed for; --quiet prints none of it.
 TEST_F(Host, ProgressOnAPipeIsOneLineAFileAndQuietIsNone) {

@@ -45,6 +45,9 @@ TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
     WriteBytes(work_ + "truncated.gif", std::string("GIF89a\x40\x00\x30\x00\x80\x00\x00", 13));
     // A whole PNG whose header claims 60000 x 60000: refused by its header, before any decoder has it.
     WriteBytes(work_ + "bomb.png", MakePng(60000, 60000, 8, 2, {"\x01\x02\x03"}));
+    // A TIFF of a hundred bytes whose one tag declares 512 MB of values, which
+    // the platform's decoder would set aside before reading a byte of them.
+    WriteBytes(work_ + "claims.tif", image_bytes::Tiff(3, 2, {{700, 1, 512u << 20, 8}}));
 
     const struct {
         const char* input;
@@ -59,6 +62,7 @@ TEST_F(Host, BadInputsFailWithTheirReasonAndLeaveNothing) {
         {"corrupted.png", "corrupted.png: "},
         {"huge.bmp", "huge.bmp: a truncated or damaged BMP file: it ends before its last row"},
         {"bomb.png", "bomb.png: the image is 60000 x 60000 pixels, more than the limit of 268435456; --max-pixels"},
+        {"claims.tif", "claims.tif: a truncated or damaged TIFF file: its tag 700 declares 536870912 bytes of values, past its end"},
         {"text.png", "not a PNG, JPEG, TIFF, BMP or GIF image"},
         {"folder.png", "it is a folder"},
         {"missing.png", "cannot open "},

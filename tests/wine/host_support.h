@@ -112,13 +112,18 @@ class Host : public ::testing::Test {
         startup.hStdOutput = started.out;
         startup.hStdError = started.err;
         PROCESS_INFORMATION process{};
-        std::wstring commandLine = L"\"" + Wide(WindowsPathFromEnvironment("QUARVELTON_HOST")) + L"\" " + Wide(arguments);
+        std::wstring commandLine =
+            L"\"" + Wide(WindowsPathFromEnvironment(hostVariable_.c_str())) + L"\" " + Wide(arguments);
         std::wstring environment;
-        if (!temporaryFolder.empty()) {
-            for (const char* name : {"TMP", "TEMP"}) environment += Wide(name) + L"=" + Wide(temporaryFolder) + L'\0';
+        if (!temporaryFolder.empty() || !environment_.empty()) {
+            if (!temporaryFolder.empty()) {
+                for (const char* name : {"TMP", "TEMP"}) environment += Wide(name) + L"=" + Wide(temporaryFolder) + L'\0';
+            }
+            for (const std::string& variable : environment_) environment += Wide(variable) + L'\0';
             wchar_t* inherited = GetEnvironmentStringsW();
             for (const wchar_t* at = inherited; *at != L'\0'; at += wcslen(at) + 1) {
-                if (_wcsnicmp(at, L"TMP=", 4) != 0 && _wcsnicmp(at, L"TEMP=", 5) != 0) environment += std::wstring(at) + L'\0';
+                const bool replaced = !temporaryFolder.empty() && (_wcsnicmp(at, L"TMP=", 4) == 0 || _wcsnicmp(at, L"TEMP=", 5) == 0);
+                if (!replaced) environment += std::wstring(at) + L'\0';
             }
             FreeEnvironmentStringsW(inherited);
             environment += L'\0';
@@ -218,6 +223,10 @@ class Host : public ::testing::Test {
 
     std::string work_ = NewSettingsDirectory();
     std::string settings_ = NewSettingsDirectory();
+    // The environment variable naming the host program to run, and NAME=VALUE
+    // lines added to its environment.
+    std::string hostVariable_ = "QUARVELTON_HOST";
+    std::vector<std::string> environment_;
 };
 
 inline const char* const kModeArguments[] = {"red", "green", "blue", "cyan", "magenta", "yellow", "5"};

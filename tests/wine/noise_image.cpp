@@ -1,11 +1,56 @@
-// Writes a BMP of random pixels, large enough that a run over it takes a
-// while: noise_image OUT.bmp WIDTH HEIGHT
+// Writes an image of random pixels, large enough that a run over it takes a
+// while: noise_image OUT.bmp WIDTH HEIGHT, or noise_image OUT.png WIDTH
+// HEIGHT to have it carry an RGB profile and an EXIF orientation too.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <string>
 #include <vector>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+
+#include "tests/common/image_bytes.h"
+
+namespace {
+
+using namespace image_bytes;
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+    return Big(static_cast<uint32_t>(data.size()), 4) + type + data + Big(Crc32(type + data), 4);
+}
+
+// A PNG of the pixels with iCCP and eXIf after its IHDR.
+bool WritePngWithMetadata(const char* path, int width, int height, std::vector<unsigned char>& pixels) {
+    int size = 0;
+    unsigned char* png = stbi_write_png_to_mem(pixels.data(), width * 3, width, height, 3, &size);
+    if (png == nullptr) return false;
+    std::string file(reinterpret_cast<char*>(png), static_cast<size_t>(size));
+    STBIW_FREE(png);
+    std::string profile = IccProfile("RGB ");
+    int zlibSize = 0;
+    unsigned char* zlib = stbi_zlib_compress(reinterpret_cast<unsigned char*>(&profile[0]),
+                                             static_cast<int>(profile.size()), &zlibSize, 8);
+    const std::string chunks = Chunk("iCCP", std::string("test\0\0", 6) + std::string(reinterpret_cast<char*>(zlib), zlibSize)) +
+                               Chunk("eXIf", Exif(6));
+    STBIW_FREE(zlib);
+    file.insert(33, chunks);
+    FILE* out = fopen(path, "wb");
+    if (out == nullptr) return false;
+    const bool written = fwrite(file.data(), 1, file.size(), out) == file.size();
+    return fclose(out) == 0 && written;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
@@ -13,5 +58,9 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
     unsigned state = 12345;
     for (unsigned char& byte : pixels) byte = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+    const size_t length = strlen(argv[1]);
+    if (length > 4 && strcmp(argv[1] + length - 4, ".png") == 0) {
+        return WritePngWithMetadata(argv[1], width, height, pixels) ? 0 : 1;
+    }
     return stbi_write_bmp(argv[1], width, height, 3, pixels.data()) ? 0 : 1;
 }
