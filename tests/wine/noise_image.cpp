@@ -9,6 +9,7 @@
 #include <vector>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include "tests/common/image_bytes.h"
 
@@ -16,17 +17,10 @@ namespace {
 
 using namespace image_bytes;
 
-uint32_t Crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 std::string Chunk(const std::string& type, const std::string& data) {
-    return Big(static_cast<uint32_t>(data.size()), 4) + type + data + Big(Crc32(type + data), 4);
+    const std::string checked = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(checked.data()), static_cast<uInt>(checked.size()));
+    return Big(static_cast<uint32_t>(data.size()), 4) + checked + Big(static_cast<uint32_t>(crc), 4);
 }
 
 // A PNG of the pixels with iCCP and eXIf after its IHDR.
