@@ -326,10 +326,11 @@ bool ImageWriter::UsePalette(IWICImagingFactory* factory, const Palette& palette
     return true;
 }
 
-bool ImageWriter::Create(IWICImagingFactory* factory, IStream* stream, const FormatInfo& format, int32_t width,
-                         int32_t height, bool alpha, std::wstring* error, const Palette* palette) {
+bool ImageWriter::Create(IWICImagingFactory* factory, IStream* stream, const std::wstring& name,
+                         const FormatInfo& format, int32_t width, int32_t height, bool alpha, std::wstring* error,
+                         const Palette* palette) {
     width_ = width;
-    const std::wstring what = L"cannot encode it";
+    const std::wstring what = L"cannot write " + name;
     if (Failed(factory->CreateEncoder(ContainerOf(format), nullptr, encoder_.out()), what, error) ||
         Failed(encoder_->Initialize(stream, WICBitmapEncoderNoCache), what, error)) {
         return false;

@@ -103,11 +103,12 @@ inline bool MayWriteIndexed(const FormatInfo& format, bool alpha) { return forma
 
 class ImageWriter {
    public:
-    // An encoder of the format into `stream`, for an image of this size.
-    // With the `palette` of an opaque image's every colour, a PNG is written
-    // indexed (where the encoder takes that); the writer keeps a pointer to it.
-    bool Create(IWICImagingFactory* factory, IStream* stream, const FormatInfo& format, int32_t width, int32_t height,
-                bool alpha, std::wstring* error, const Palette* palette = nullptr);
+    // An encoder of the format into `stream`, for an image of this size, of
+    // the output the user knows as `name` (for the messages). With the
+    // `palette` of an opaque image's every colour, a PNG is written indexed
+    // (where the encoder takes that); the writer keeps a pointer to it.
+    bool Create(IWICImagingFactory* factory, IStream* stream, const std::wstring& name, const FormatInfo& format,
+                int32_t width, int32_t height, bool alpha, std::wstring* error, const Palette* palette = nullptr);
     // The resolution to declare, in dots per inch (nothing for 0); before the first row.
     bool SetResolution(double dpiX, double dpiY, std::wstring* error);
     // One row of kRowBytesPerPixel a pixel, top row first; the alpha is kept

@@ -37,16 +37,18 @@ bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const Ima
             const Resolution& resolution, const FillRows& fill, const Palette* palette, HandleFile* file,
             MetadataSplice* splice, Report* report, std::wstring* error) {
     const FormatInfo& format = *FormatOfName(planned.out);
-    OutputStream* stream = new OutputStream(file, splice);
+    Com<OutputStream> stream;  // let go after the encoder, which holds it too
+    *stream.out() = new OutputStream(file, splice);
     ImageWriter writer;
-    bool ok = writer.Create(factory, stream, format, reader.width, reader.height, reader.alpha, error, palette) &&
+    bool ok = writer.Create(factory, stream.get(), planned.out, format, reader.width, reader.height, reader.alpha,
+                            error, palette) &&
               writer.SetResolution(resolution.x, resolution.y, error);  // only where the input declares one
     if (ok && reader.alpha && !writer.keepsAlpha) {
         report->Note({planned.out, L"this format keeps no transparency; the alpha channel is dropped"});
     }
     ok = ok && fill(&writer, error) && writer.Finish(error);
     writer.Close();
-    stream->Release();
+    stream.Reset();
     if (ok) FaultPoint(L"metadata", planned.in);
     ok = ok && splice->Finish(file);
     // A write that failed fails the file, whatever the encoder made of it.
