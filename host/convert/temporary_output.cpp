@@ -41,7 +41,7 @@ bool TemporaryOutput::RemoveIfStale(const std::wstring& path) const {
     return ours && DeleteFileW(path.c_str()) != 0;
 }
 
-std::wstring TemporaryOutput::Failure(DWORD code) const {
+std::wstring TemporaryOutput::WriteFailure(DWORD code) const {
     return L"cannot write " + out_ + L": " + SystemMessage(code, {out_});
 }
 
@@ -68,7 +68,7 @@ bool TemporaryOutput::Create(std::wstring* error) {
         }
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-            *error = Failure(code);
+            *error = WriteFailure(code);
             return false;
         }
     }
@@ -84,7 +84,7 @@ bool TemporaryOutput::Close(bool flush, std::wstring* error) {
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = INVALID_HANDLE_VALUE;
     if (flushed && closed) return true;
-    *error = Failure(flushed ? GetLastError() : code);
+    *error = WriteFailure(flushed ? GetLastError() : code);
     return false;
 }
 
@@ -103,7 +103,7 @@ bool TemporaryOutput::Commit(bool replaces, std::wstring* error) {
         path_.clear();
         return true;
     }
-    *error = Failure(GetLastError());
+    *error = WriteFailure(GetLastError());
     return false;
 }
 

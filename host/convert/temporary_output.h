@@ -45,11 +45,12 @@ class TemporaryOutput {
 
     const std::wstring& path() const { return path_; }  // in the form the file API takes at any length
 
+    // "cannot write OUT: " and the system's message for `code`.
+    std::wstring WriteFailure(DWORD code) const;
+
    private:
     // Removes `path` when it is a temporary of ours that nothing has open.
     bool RemoveIfStale(const std::wstring& path) const;
-    // "cannot write OUT: " and the system's message for `code`.
-    std::wstring Failure(DWORD code) const;
 
     std::wstring out_, path_;
     const FormatInfo* format_;  // OUT's

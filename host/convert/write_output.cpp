@@ -32,11 +32,10 @@ void NoteIgnoredJpegOptions(const ByteSource& written, const std::wstring& out, 
 
 // The rows from `fill` through the format's encoder into `file`, with the
 // metadata `splice` puts in as the bytes pass. True when every byte is in
-// the file; else *error says why.
-bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
-            const Resolution& resolution, const FillRows& fill, const Palette* palette, HandleFile* file,
-            MetadataSplice* splice, Report* report, std::wstring* error) {
-    const FormatInfo& format = *FormatOfName(planned.out);
+// the file, as far as the encoder tells; else *error says why.
+bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const FormatInfo& format,
+            const ImageReader& reader, const Resolution& resolution, const FillRows& fill, const Palette* palette,
+            HandleFile* file, MetadataSplice* splice, Report* report, std::wstring* error) {
     Com<OutputStream> stream;  // let go after the encoder, which holds it too
     *stream.out() = new OutputStream(file, splice);
     ImageWriter writer;
@@ -50,18 +49,15 @@ bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const Ima
     writer.Close();
     stream.Reset();
     if (ok) FaultPoint(L"metadata", planned.in);
-    ok = ok && splice->Finish(file);
-    // A write that failed fails the file, whatever the encoder made of it.
-    if (file->failure() != 0) *error = L"cannot write " + planned.out + L": " + SystemMessage(file->failure());
-    return ok && file->failure() == 0;
+    return ok && splice->Finish(file);
 }
 
 // The finished file as it is on the disk: the size written, a whole image
 // of the planned size with the metadata put in. Also the encoder's own
 // choices, from the same read. True when it may take OUT's place.
-bool CheckWritten(const PlannedOutput& planned, const ImageReader& reader, const TemporaryOutput& temporary,
-                  const HandleFile& file, const MetadataSplice& splice, Report* report, std::wstring* error) {
-    const FormatInfo& format = *FormatOfName(planned.out);
+bool CheckWritten(const PlannedOutput& planned, const FormatInfo& format, const ImageReader& reader,
+                  const TemporaryOutput& temporary, const HandleFile& file, const MetadataSplice& splice,
+                  Report* report, std::wstring* error) {
     const ReadableFile written(temporary.path());
     const std::wstring failed = L"cannot write " + planned.out + L": ";
     if (!written.Open()) {
@@ -99,9 +95,12 @@ bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& plann
     if (!temporary->Create(error)) return false;
     HandleFile file(temporary->handle());
     MetadataSplice splice(format, carried.metadata);
-    if (!Encode(factory, planned, reader, carried.metadata.resolution, fill, palette, &file, &splice, report, error) ||
-        !temporary->Close(planned.replaces, error) ||
-        !CheckWritten(planned, reader, *temporary, file, splice, report, error)) {
+    const bool encoded =
+        Encode(factory, planned, format, reader, carried.metadata.resolution, fill, palette, &file, &splice, report, error);
+    // A write that failed fails the file, whatever the encoder made of it.
+    if (file.failure() != 0) *error = temporary->WriteFailure(file.failure());
+    if (!encoded || file.failure() != 0 || !temporary->Close(planned.replaces, error) ||
+        !CheckWritten(planned, format, reader, *temporary, file, splice, report, error)) {
         return false;
     }
     *dropped = carried.dropped;

@@ -42,6 +42,14 @@ uint32_t TypeBytes(uint16_t type) {
     }
 }
 
+// How many bytes the entry's values take.
+uint64_t ValueBytes(const Entry& entry) { return uint64_t{TypeBytes(entry.type)} * entry.count; }
+
+// A number in the file's byte order.
+std::string NumberBytes(bool little, uint32_t value, int size) {
+    return little ? LittleEndianBytes(value, size) : BigEndianBytes(value, size);
+}
+
 struct Reader {
     const ByteSource& file;
     bool little;
@@ -87,8 +95,7 @@ bool ReadDirectory(const ByteSource& file, bool little, uint64_t at, Directory* 
         entry.tag = static_cast<uint16_t>(reader.Number(entries, 12 * i, 2));
         entry.type = static_cast<uint16_t>(reader.Number(entries, 12 * i + 2, 2));
         entry.count = reader.Number(entries, 12 * i + 4, 4);
-        const uint64_t bytes = uint64_t{TypeBytes(entry.type)} * entry.count;
-        entry.valueAt = bytes <= 4 ? at + 2 + 12 * i + 8 : reader.Number(entries, 12 * i + 8, 4);
+        entry.valueAt = ValueBytes(entry) <= 4 ? at + 2 + 12 * i + 8 : reader.Number(entries, 12 * i + 8, 4);
         directory->entries.emplace(entry.tag, entry);
     }
     directory->next = reader.Number(entries, 12 * count, 4);
@@ -106,7 +113,7 @@ bool FirstDirectory(const ByteSource& file, Directory* directory) {
 
 // Whether the entry's values lie whole in the file.
 bool Within(const ByteSource& file, const Entry& entry) {
-    return entry.valueAt + uint64_t{TypeBytes(entry.type)} * entry.count <= file.Size();
+    return entry.valueAt + ValueBytes(entry) <= file.Size();
 }
 
 // The entry's BYTE, SHORT or LONG values, at most `most` of them; none when
@@ -179,7 +186,7 @@ std::wstring EntryDamage(const ByteSource& file, const Directory& directory) {
     for (const auto& tagged : directory.entries) {
         if (!Within(file, tagged.second)) {
             return L"its tag " + std::to_wstring(tagged.first) + L" declares " +
-                   std::to_wstring(uint64_t{TypeBytes(tagged.second.type)} * tagged.second.count) +
+                   std::to_wstring(ValueBytes(tagged.second)) +
                    L" bytes of values, past its end";
         }
     }
@@ -192,7 +199,7 @@ std::wstring EntryDamage(const ByteSource& file, const Directory& directory) {
 uint64_t DecoderBytes(const ByteSource& file, const Directory& directory) {
     uint64_t bytes = 0;
     for (const auto& tagged : directory.entries) {
-        if (Within(file, tagged.second)) bytes += uint64_t{TypeBytes(tagged.second.type)} * tagged.second.count;
+        if (Within(file, tagged.second)) bytes += ValueBytes(tagged.second);
     }
     const bool tiled = directory.entries.count(kTileOffsets) != 0;
     const auto counts = directory.entries.find(tiled ? kTileByteCounts : kStripByteCounts);
@@ -223,14 +230,13 @@ std::string Raw(const std::string& bytes, size_t at, size_t count) {
 
 // A directory entry's 12 bytes.
 std::string EntryBytes(bool little, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    const auto number = [little](uint32_t v, int size) { return little ? LittleEndianBytes(v, size) : BigEndianBytes(v, size); };
     std::string value4;
     if (type == 3 && count == 1) {
-        value4 = number(value, 2) + std::string(2, '\0');  // a SHORT lies in the first two bytes
+        value4 = NumberBytes(little, value, 2) + std::string(2, '\0');  // a SHORT lies in the first two bytes
     } else {
-        value4 = number(value, 4);
+        value4 = NumberBytes(little, value, 4);
     }
-    return number(tag, 2) + number(type, 2) + number(count, 4) + value4;
+    return NumberBytes(little, tag, 2) + NumberBytes(little, type, 2) + NumberBytes(little, count, 4) + value4;
 }
 
 }  // namespace
@@ -326,11 +332,10 @@ bool RewriteFirstDirectory(WritableFile* file, ImageMetadata* metadata, std::vec
     }
     pad();
     const uint32_t at = static_cast<uint32_t>(end + tail.size());
-    const auto number = [little](uint32_t v, int size) { return little ? LittleEndianBytes(v, size) : BigEndianBytes(v, size); };
-    tail += number(static_cast<uint32_t>(entries.size()), 2);
+    tail += NumberBytes(little, static_cast<uint32_t>(entries.size()), 2);
     for (const auto& entry : entries) tail += entry.second;
-    tail += number(static_cast<uint32_t>(directory.next), 4);
-    return file->Write(end, tail) && file->Write(4, number(at, 4));
+    tail += NumberBytes(little, static_cast<uint32_t>(directory.next), 4);
+    return file->Write(end, tail) && file->Write(4, NumberBytes(little, at, 4));
 }
 
 }  // namespace

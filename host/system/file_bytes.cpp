@@ -2,6 +2,29 @@
 
 #include "host/system/text.h"
 
+namespace {
+
+// An offset for ReadFile and WriteFile, which then need no seek first.
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// Up to `count` bytes at `offset` of a file of `size` bytes open as `handle`.
+std::string ReadAt(HANDLE handle, uint64_t size, uint64_t offset, uint32_t count) {
+    count = BytesLeft(size, offset, count);
+    std::string bytes(count, '\0');
+    DWORD read = 0;
+    OVERLAPPED at = At(offset);
+    if (count == 0 || !ReadFile(handle, bytes.data(), count, &read, &at)) read = 0;
+    bytes.resize(read);
+    return bytes;
+}
+
+}  // namespace
+
 ReadableFile::ReadableFile(const std::wstring& path)
     : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                           nullptr)) {
@@ -13,19 +36,7 @@ ReadableFile::~ReadableFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
-std::string ReadableFile::Read(uint64_t offset, uint32_t count) const {
-    count = BytesLeft(size_, offset, count);
-    if (count == 0) return "";
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    std::string bytes(count, '\0');
-    DWORD read = 0;
-    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !ReadFile(handle_, bytes.data(), count, &read, nullptr)) {
-        read = 0;
-    }
-    bytes.resize(read);
-    return bytes;
-}
+std::string ReadableFile::Read(uint64_t offset, uint32_t count) const { return ReadAt(handle_, size_, offset, count); }
 
 std::string FileBytes(const std::wstring& path, LONGLONG limit) {
     const ReadableFile file(path);
@@ -34,27 +45,7 @@ std::string FileBytes(const std::wstring& path, LONGLONG limit) {
     return file.Read(0, static_cast<uint32_t>(size < static_cast<uint64_t>(limit) ? size : static_cast<uint64_t>(limit)));
 }
 
-namespace {
-
-// An offset for ReadFile and WriteFile, which then need no seek first.
-OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return at;
-}
-
-}  // namespace
-
-std::string HandleFile::Read(uint64_t offset, uint32_t count) const {
-    count = BytesLeft(size_, offset, count);
-    std::string bytes(count, '\0');
-    DWORD read = 0;
-    OVERLAPPED at = At(offset);
-    if (count == 0 || !ReadFile(handle_, bytes.data(), count, &read, &at)) read = 0;
-    bytes.resize(read);
-    return bytes;
-}
+std::string HandleFile::Read(uint64_t offset, uint32_t count) const { return ReadAt(handle_, size_, offset, count); }
 
 bool HandleFile::Write(uint64_t offset, std::string_view bytes) {
     if (failure_ != 0) return false;
