@@ -61,7 +61,8 @@ class OptionsDialog : public ::testing::Test {
     void TearDown() override { DestroyWindow(parent_); }
 
     // Runs FilterOption on this thread while `drive` works the dialog from
-    // another. A dialog that `drive` leaves open is cancelled, and fails the test.
+    // another. A dialog that `drive` leaves open (not closed within 30 s: a
+    // loaded machine may take its time) is cancelled, and fails the test.
     int32_t RunDialog(const std::function<void(HWND)>& drive, void* parent = nullptr) {
         const DWORD self = GetCurrentThreadId();
         WorkerThread driver([&] {
@@ -71,7 +72,7 @@ class OptionsDialog : public ::testing::Test {
                 return;
             }
             drive(dialog);
-            for (int i = 0; i < 200 && IsWindow(dialog); ++i) Sleep(10);
+            for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(10);
             if (IsWindow(dialog)) {
                 ADD_FAILURE() << "the dialog was still open";
                 PostMessageA(dialog, WM_COMMAND, kCancel, 0);
@@ -163,13 +164,30 @@ TEST_F(OptionsDialog, OkWithoutAClickWritesTheLoadedValueBack) {
     }
 }
 
-// Clicks the dialog's close box with the mouse, as a user would.
+// Whether the window at `point` is `dialog`, waited for up to 10 s.
+bool WaitUntilOnTop(HWND dialog, POINT point) {
+    for (int i = 0; i < 1000; ++i, Sleep(10)) {
+        if (WindowFromPoint(point) == dialog) return true;
+    }
+    return false;
+}
+
+// Clicks the dialog's close box with the mouse, as a user would. Other test
+// programs open this dialog too, on the same desktop and at the same place,
+// so the dialog is put above every other window first and clicked only once
+// the close box is its own: a click that reached another program's dialog
+// would close that one instead.
 void ClickCloseBox(HWND dialog) {
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     RECT frame;
     GetWindowRect(dialog, &frame);
     for (int x = frame.right - 1; x > frame.right - 60; --x) {
         for (int y = frame.top + 1; y < frame.top + 40; ++y) {
             if (SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) != HTCLOSE) continue;
+            if (!WaitUntilOnTop(dialog, POINT{x, y})) {
+                ADD_FAILURE() << "another window covers the dialog's close box";
+                return;
+            }
             SetCursorPos(x, y);
             INPUT input[2] = {};
             input[0].type = input[1].type = INPUT_MOUSE;
