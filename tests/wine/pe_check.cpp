@@ -2,13 +2,17 @@
 // runs no more code of ours in the host than an empty DLL from the same
 // compiler, and that it is hardened and labelled as a release should be:
 //   pe_check BASELINE.dll FILE...
+// with each FILE's link map beside it, named as FILE with the extension .map.
 // Fails on an import from a DLL that is not part of Windows, on an imported
 // function that XP SP3 lacks, on an OS or subsystem version above 5.1, on a
 // missing relocation table, on more TLS callbacks than BASELINE has; on a
-// missing NO_SEH, NX or dynamic-base mark, on a section both writable and
-// executable, on a missing build id, on COFF symbols left in; on a version
-// resource that is missing or says another version than the project's; and
-// for an EXE on a manifest without the fields below (a DLL must carry none).
+// missing NO_SEH, NX or dynamic-base mark, on an EXE not marked Terminal
+// Server aware, on a section both writable and executable, on read-only data
+// or our own code addresses in a writable section (tables anything in the
+// host's process could change), on a missing build id, on COFF symbols left
+// in; on a version resource that is missing or says another version than the
+// project's; and for an EXE on a manifest without the fields below (a DLL
+// must carry none).
 #include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,8 +164,129 @@ int TlsCallbacks(const Image& image) {
     return count;
 }
 
-constexpr uint16_t kDynamicBase = 0x0040, kNxCompat = 0x0100, kNoSeh = 0x0400;
+constexpr uint16_t kDynamicBase = 0x0040, kNxCompat = 0x0100, kNoSeh = 0x0400, kTerminalServerAware = 0x8000;
 constexpr uint32_t kSectionExecute = 0x20000000, kSectionWrite = 0x80000000;
+
+// The header of the section holding a relative virtual address; 0 when none.
+uint32_t SectionOf(const Image& image, uint32_t rva) {
+    for (uint32_t header : image.sections) {
+        const uint32_t start = image.At<uint32_t>(header + 12), size = image.At<uint32_t>(header + 8);
+        if (rva >= start && rva < start + size) return header;
+    }
+    return 0;
+}
+
+// What the linker's map says of an image: where each input section went, and
+// the routine the unwinder reaches through every C++ object's data.
+struct LinkMap {
+    struct Piece {
+        std::string section, file;
+        uint32_t address = 0, size = 0;
+    };
+    std::vector<Piece> pieces;
+    uint32_t personality = 0;  // address of __gxx_personality_v0; 0 when not linked
+    bool read = false;
+
+    const Piece* At(uint32_t address) const {
+        for (const Piece& piece : pieces) {
+            if (address >= piece.address && address - piece.address < piece.size) return &piece;
+        }
+        return nullptr;
+    }
+};
+
+bool Hex(const std::string& token, uint32_t* value) {
+    if (token.size() < 3 || token.compare(0, 2, "0x") != 0) return false;
+    *value = static_cast<uint32_t>(strtoull(token.c_str() + 2, nullptr, 16));
+    return true;
+}
+
+// Reads the "Linker script and memory map" part of ld's map. An input section
+// is " NAME ADDRESS SIZE FILE", its name alone on a line when it is long; a
+// symbol is "ADDRESS NAME" under it.
+LinkMap ReadLinkMap(const std::string& path) {
+    LinkMap map;
+    std::ifstream file(path);
+    std::string line, pending;
+    bool started = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Linker script and memory map", 0) == 0) started = map.read = true;
+        if (!started || line.empty() || line[0] != ' ') continue;
+        std::istringstream words(line);
+        std::vector<std::string> tokens{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        uint32_t address = 0, size = 0;
+        if (line[1] != ' ') {
+            pending = !tokens.empty() && tokens[0][0] == '.' ? tokens[0] : std::string();
+            if (tokens.size() >= 4 && Hex(tokens[1], &address) && Hex(tokens[2], &size) && !pending.empty()) {
+                if (size != 0) map.pieces.push_back({pending, tokens[3], address, size});
+                pending.clear();
+            }
+        } else if (tokens.size() >= 3 && Hex(tokens[0], &address) && Hex(tokens[1], &size) && !pending.empty()) {
+            if (size != 0) map.pieces.push_back({pending, tokens[2], address, size});
+            pending.clear();
+        } else if (tokens.size() == 2 && Hex(tokens[0], &address) && tokens[1] == "__gxx_personality_v0") {
+            map.personality = address;
+        }
+    }
+    return map;
+}
+
+// Ours are the objects the build made; the toolchain's runtime comes from
+// its own absolute paths.
+bool Ours(const LinkMap::Piece& piece) { return !piece.file.empty() && piece.file[0] != '/'; }
+
+// Read-only data put into a writable section, and addresses of code that our
+// own objects keep in writable data (found by the base relocations: every
+// absolute address in the image has one). The unwinder's pointer to the
+// personality routine is the compiler's, in every C++ object.
+void CheckWritableData(const Image& image, const LinkMap& map, const std::function<void(const std::string&)>& fail) {
+    std::vector<std::string> said;
+    auto once = [&](const std::string& why) {
+        if (std::find(said.begin(), said.end(), why) != said.end()) return;
+        said.push_back(why);
+        fail(why);
+    };
+    auto writable = [&](uint32_t header) { return header != 0 && (image.At<uint32_t>(header + 36) & kSectionWrite); };
+    // One line for each writable section given read-only data, naming the
+    // first of our own pieces in it (else the first piece).
+    std::vector<std::pair<uint32_t, const LinkMap::Piece*>> folded;
+    for (const LinkMap::Piece& piece : map.pieces) {
+        const uint32_t header = SectionOf(image, piece.address - image.imageBase);
+        if (piece.section.rfind(".rdata", 0) != 0 || !writable(header)) continue;
+        auto known = std::find_if(folded.begin(), folded.end(), [&](const auto& entry) { return entry.first == header; });
+        if (known == folded.end()) {
+            folded.push_back({header, &piece});
+        } else if (!Ours(*known->second) && Ours(piece)) {
+            known->second = &piece;
+        }
+    }
+    for (const auto& [header, piece] : folded) {
+        fail("puts read-only data in the writable " + image.String8(header) + " (" + piece->section + " of " +
+             piece->file + ", among others)");
+    }
+    const auto [rva, size] = image.Directory(5);
+    for (uint32_t block = 0; rva != 0 && block + 8 <= size;) {
+        const size_t at = image.Offset(rva + block);
+        const uint32_t page = image.At<uint32_t>(at), blockSize = image.At<uint32_t>(at + 4);
+        if (blockSize < 8) break;
+        for (uint32_t entry = 8; entry + 2 <= blockSize; entry += 2) {
+            const uint16_t item = image.At<uint16_t>(at + entry);
+            if (item >> 12 != 3) continue;  // IMAGE_REL_BASED_HIGHLOW
+            const uint32_t site = page + (item & 0x0FFF);
+            if (!writable(SectionOf(image, site))) continue;
+            const uint32_t value = image.At<uint32_t>(image.Offset(site));
+            const uint32_t target = SectionOf(image, value - image.imageBase);
+            if (target == 0 || !(image.At<uint32_t>(target + 36) & kSectionExecute) || value == map.personality) continue;
+            const LinkMap::Piece* piece = map.At(site + image.imageBase);
+            if (piece == nullptr || Ours(*piece)) {
+                once("keeps addresses of code in writable data: " +
+                     (piece != nullptr ? piece->section + " of " + piece->file : image.String8(SectionOf(image, site))));
+            }
+        }
+        block += blockSize;
+    }
+}
 
 void CheckHardening(const Image& image, const std::function<void(const std::string&)>& fail) {
     const uint16_t characteristics = image.At<uint16_t>(image.optional + 70);
@@ -174,6 +300,12 @@ void CheckHardening(const Image& image, const std::function<void(const std::stri
             fail("has a section both writable and executable: " + image.String8(header));
         }
     }
+    // Constants and tables go to .rdata, which the loader maps read-only; a
+    // link that folds them into .data leaves the image without one.
+    const auto readOnlyData = std::find_if(image.sections.begin(), image.sections.end(), [&](uint32_t header) {
+        return image.String8(header) == ".rdata" && !(image.At<uint32_t>(header + 36) & kSectionWrite);
+    });
+    if (readOnlyData == image.sections.end()) fail("has no read-only .rdata: its constants are writable");
     const auto [debugRva, debugSize] = image.Directory(6);
     bool codeView = false;
     for (uint32_t at = 0; debugRva != 0 && at + 28 <= debugSize; at += 28) {
@@ -325,8 +457,13 @@ bool Check(const char* path, int baselineCallbacks) {
         const std::string name = "SetDefaultDllDirectories";
         const bool lookedUp = std::search(image.bytes.begin(), image.bytes.end(), name.begin(), name.end()) != image.bytes.end();
         if (!fallback || !lookedUp) fail("does not keep its DLL search to System32 and its own folder");
+        if (!(image.At<uint16_t>(image.optional + 70) & kTerminalServerAware)) fail("is not marked Terminal Server aware");
     }
     CheckHardening(image, fail);
+    const std::string mapPath = std::string(path).substr(0, std::string(path).find_last_of('.')) + ".map";
+    const LinkMap map = ReadLinkMap(mapPath);
+    if (!map.read) fail("has no link map beside it (" + mapPath + ")");
+    CheckWritableData(image, map, fail);
     CheckVersion(path, fail);
     CheckManifest(path, executable, fail);
     return ok;
