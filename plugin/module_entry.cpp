@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "plugin/filter_pass.h"
+#include "plugin/options_dialog.h"
 #include "plugin/quarvelton.h"
-#include "plugin/runtime_hooks.h"
-#include "settings/options_dialog.h"
+#include "runtime/stack_guard.h"
 #include "settings/settings_file.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #!/bin/sh
-# The layers point one way: plugin -> settings -> extract, plugin -> extract.
+# The layers point one way: plugin -> settings -> extract, plugin -> extract;
+# runtime/ (what the compiler asks of each shipped image) is below both
+# images and sees nothing else.
 # The host and the demo see the module through its public header and the
 # mode table (and the host the settings file's code, shared with the module);
 # the benchmarks may also use the pass and the kernels, never the settings'
@@ -23,17 +25,18 @@ check() {
 module='plugin/quarvelton\.h|extract/extract_mode\.h|settings/settings_file\.h'
 report=$(
     check extract 'extract/.*'
-    check settings 'settings/.*|extract/.*|resources/control_ids\.h'
+    check settings 'settings/.*|extract/.*'
     check resources 'resources/.*'
-    check plugin 'plugin/.*|settings/.*|extract/.*'
+    check runtime 'runtime/.*'
+    check plugin 'plugin/.*|settings/.*|extract/.*|runtime/.*|resources/control_ids\.h'
     check host/format 'host/format/.*'
     check host/system "host/(system|format)/.*|$module"
     check host/codec 'host/(codec|system|format)/.*'
     check host/plan "host/(plan|system|format)/.*|$module"
     check host/convert "host/(convert|plan|codec|system|format)/.*|$module"
     check host/run "host/(run|convert|plan|codec|system|format)/.*|$module"
-    check host/cli "host/(cli|run|plan|codec|system|format)/.*|$module|resources/version\.h"
-    check host "host/.*|$module|resources/version\.h|resources/version\.rc2"
+    check host/cli "host/(cli|run|plan|codec|system|format)/.*|$module|resources/version\.h|runtime/.*"
+    check host "host/.*|$module|resources/version\.h|resources/version\.rc2|runtime/stack_guard\.h"
     check demo 'demo/.*'
     check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|extract/pixel_kernels\.h|extract/cpu_features\.h|settings/settings_file\.h'
 )
@@ -41,11 +44,13 @@ if [ -n "$report" ]; then
     echo "$report" >&2
     status=1
 fi
-# The format code is portable: no platform header in it.
-if grep -rn '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\)' host/format; then
-    echo "host/format/ includes a Windows header" >&2
-    status=1
-fi
+# The portable code: no platform header in it.
+for folder in extract settings host/format; do
+    if grep -rn '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\|commctrl\)' "$folder"; then
+        echo "$folder/ includes a Windows header" >&2
+        status=1
+    fi
+done
 # What a format is (its extensions, signatures, markers) is written in host/format/ only.
 if grep -rn -i --include='*.cpp' --include='*.h' '"\.\(png\|jpe\?g\|jpe\|jfif\|tiff\?\|bmp\|dib\|gif\)"\|\\x89PNG\|0xFFD[89]\|GIF8[79]a\|ICC_PROFILE\|"Exif' \
     host --exclude-dir=format; then

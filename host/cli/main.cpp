@@ -107,21 +107,9 @@ int Main() {
     return 2;  // the command line's table knows no other command
 }
 
-// DLLs the host or the platform loads by name come from System32 and the
-// host's own folder only, never from the current folder or PATH, where a
-// planted DLL could wait. SetDefaultDllDirectories arrived with an update of
-// Windows 7; before it, SetDllDirectoryW(L"") takes the current folder out.
-void HardenDllSearch() {
-    using SetDefault = BOOL(WINAPI*)(DWORD);
-    const auto setDefault = reinterpret_cast<SetDefault>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) SetDllDirectoryW(L"");
-}
-
 }  // namespace
 
 int main() {
-    HardenDllSearch();
     try {
         return Main();
     } catch (const std::bad_alloc&) {

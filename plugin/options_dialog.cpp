@@ -1,4 +1,4 @@
-#include "settings/options_dialog.h"
+#include "plugin/options_dialog.h"
 
 #include <stdint.h>
 
