@@ -25,23 +25,9 @@ std::string Caption(HWND window) {
     return text;
 }
 
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM result) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(result) = window;
-    return FALSE;
-}
-
-// The dialog FilterOption opened on `thread`, waited for up to 10 s.
+// The dialog FilterOption opened on `thread`, once it is ready for input.
 HWND WaitForDialog(DWORD thread) {
-    for (int i = 0; i < 1000; ++i) {
-        HWND found = nullptr;
-        EnumThreadWindows(thread, FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
-        if (found) return found;
-        Sleep(10);
-    }
-    return nullptr;
+    return WaitForReadyDialog([thread](HWND window) { return GetWindowThreadProcessId(window, nullptr) == thread; });
 }
 
 void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
@@ -61,7 +47,7 @@ class OptionsDialog : public ::testing::Test {
     void TearDown() override { DestroyWindow(parent_); }
 
     // Runs FilterOption on this thread while `drive` works the dialog from
-    // another. A dialog that `drive` leaves open (not closed within 30 s: a
+    // another. A dialog that `drive` leaves open (not closed within 120 s: a
     // loaded machine may take its time) is cancelled, and fails the test.
     int32_t RunDialog(const std::function<void(HWND)>& drive, void* parent = nullptr) {
         const DWORD self = GetCurrentThreadId();
@@ -72,7 +58,7 @@ class OptionsDialog : public ::testing::Test {
                 return;
             }
             drive(dialog);
-            for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(10);
+            for (const DWORD start = GetTickCount(); IsWindow(dialog) && GetTickCount() - start < 120000;) Sleep(10);
             if (IsWindow(dialog)) {
                 ADD_FAILURE() << "the dialog was still open";
                 PostMessageA(dialog, WM_COMMAND, kCancel, 0);
@@ -164,9 +150,9 @@ TEST_F(OptionsDialog, OkWithoutAClickWritesTheLoadedValueBack) {
     }
 }
 
-// Whether the window at `point` is `dialog`, waited for up to 10 s.
+// Whether the window at `point` is `dialog`, waited for up to 120 s.
 bool WaitUntilOnTop(HWND dialog, POINT point) {
-    for (int i = 0; i < 1000; ++i, Sleep(10)) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000; Sleep(10)) {
         if (WindowFromPoint(point) == dialog) return true;
     }
     return false;

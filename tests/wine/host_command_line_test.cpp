@@ -6,23 +6,6 @@ namespace {
 
 using namespace host_test;
 
-// The host's own dialog: other tests may have one of the same title open.
-struct DialogSearch {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessDialog(HWND window, LPARAM search) {
-    auto* s = reinterpret_cast<DialogSearch*>(search);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (process != s->process || strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
 TEST_F(Host, HelpNamesEveryModeAndOption) {
     for (const char* asked : {"--help", "-h", "help", "run --help"}) {
         const HostRun run = RunHost(asked);
@@ -46,11 +29,13 @@ TEST_F(Host, TitleIsUnicodeTextOrTheModulesOwnBytes) {
 
 TEST_F(Host, OptionsOpensTheModulesDialogAndReportsTheChoice) {
     const HostRun run = RunHost("options --dir " + settings_, [](HANDLE process) {
-        DialogSearch search{GetProcessId(process), nullptr};
-        for (int i = 0; i < 1000 && search.found == nullptr; ++i, Sleep(10)) {
-            EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
-        }
-        HWND dialog = search.found;
+        // The host's own dialog: other tests may have one of the same title open.
+        const DWORD id = GetProcessId(process);
+        HWND dialog = WaitForReadyDialog([id](HWND window) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            return owner == id;
+        });
         ASSERT_NE(dialog, nullptr) << "no dialog";
         SendMessageA(GetDlgItem(dialog, FIRST_MODE_BUTTON_ID + Yellow), BM_CLICK, 0, 0);
         SendMessageA(GetDlgItem(dialog, OK_BUTTON_ID), BM_CLICK, 0, 0);

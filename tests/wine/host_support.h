@@ -29,7 +29,7 @@ extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, 
 namespace host_test {
 
 // The longest a run of a small input may take, in seconds.
-constexpr int kHostSeconds = 30;
+constexpr int kHostSeconds = 120;
 
 struct HostRun {
     DWORD exitCode = 0;

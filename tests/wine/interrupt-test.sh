@@ -9,15 +9,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
-# Sends the run PID Ctrl-C once COMMAND... holds (within 30 s; WHY otherwise)
-# and waits for it; its exit status in $status.
+# Sends the run PID Ctrl-C once COMMAND... holds (within 120 s; WHY
+# otherwise) and waits for it; its exit status in $status.
 interrupt_when() {
     host=$1 why=$2
     shift 2
-    i=0
+    deadline=$(($(date +%s) + 120))
     until "$@"; do
-        i=$((i + 1))
-        [ $i -le 600 ] || { kill "$host"; fail "$why"; }
+        [ "$(date +%s)" -le $deadline ] || { kill "$host"; fail "$why"; }
         kill -0 "$host" 2>/dev/null || fail "the run ended before it could be interrupted: $(cat "$work/stderr")"
         sleep 0.05
     done

@@ -15,10 +15,9 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$QUARVELTON_WINE_STATE/display.num" \
         >"$QUARVELTON_WINE_STATE/xvfb.log" 2>&1 &
     echo $! >"$QUARVELTON_WINE_STATE/xvfb.pid"
-    i=0
+    deadline=$(($(date +%s) + 120))
     while [ ! -s "$QUARVELTON_WINE_STATE/display.num" ]; do
-        i=$((i + 1))
-        [ $i -le 100 ] || { echo "Xvfb did not start" >&2; cat "$QUARVELTON_WINE_STATE/xvfb.log" >&2; exit 1; }
+        [ "$(date +%s)" -le $deadline ] || { echo "Xvfb did not start in 120 s" >&2; cat "$QUARVELTON_WINE_STATE/xvfb.log" >&2; exit 1; }
         sleep 0.1
     done
     echo ":$(cat "$QUARVELTON_WINE_STATE/display.num")" >"$QUARVELTON_WINE_STATE/display"

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <utility>
 
@@ -25,6 +26,38 @@ HMODULE LoadModuleUnderTest() {
         return loaded;
     }();
     return module;
+}
+
+namespace {
+
+struct DialogSearch {
+    const std::function<bool(HWND)>* belongs;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DialogSearch*>(parameter);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "#32770") != 0 || !IsWindowVisible(window) || !(*search->belongs)(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForReadyDialog(const std::function<bool(HWND)>& belongs, int seconds) {
+    const DWORD start = GetTickCount(), limit = static_cast<DWORD>(seconds) * 1000;
+    for (DWORD waited = 0; waited < limit; Sleep(10), waited = GetTickCount() - start) {
+        DialogSearch search{&belongs, nullptr};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+        DWORD_PTR answer = 0;
+        if (search.found != nullptr &&
+            SendMessageTimeoutA(search.found, WM_NULL, 0, 0, SMTO_NORMAL, limit - waited, &answer) != 0) {
+            return search.found;
+        }
+    }
+    return nullptr;
 }
 
 std::string NewSettingsDirectory() {

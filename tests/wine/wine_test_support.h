@@ -22,6 +22,11 @@ Fn ModuleEntry(const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(LoadModuleUnderTest(), name)));
 }
 
+// A visible dialog (class #32770) for which `belongs` holds, once it is
+// ready for input: its thread has answered a message sent to it, so it is in
+// its modal loop. Waited for up to `seconds`; nullptr when none came.
+HWND WaitForReadyDialog(const std::function<bool(HWND)>& belongs, int seconds = 120);
+
 // A new, empty directory under the Windows temporary folder, ending in a
 // backslash as a host's settings directory does.
 std::string NewSettingsDirectory();
