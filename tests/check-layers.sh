@@ -67,4 +67,22 @@ if grep -rn 'quarvelton\.dat' host bench demo extract plugin; then
     echo "the settings file's name is written outside settings/" >&2
     status=1
 fi
+# docs/layout.md names every file of the code's folders: as itself, as
+# "stem.*" (its header and source together), or, for a test of the host, by
+# its family (host_*_test.cpp). The build's CMakeLists.txt files and the
+# fuzzers' seeds are named by their folders.
+unnamed=$(
+    find extract plugin settings runtime resources host bench demo fuzz scripts cmake docs .ci tests -type f \
+        ! -name CMakeLists.txt ! -path 'fuzz/corpus*' ! -path 'tests/wine/*' ! -path 'tests/common/*' \
+        ! -path 'tests/native/*' ! -path 'tests/simde/*' | sort | while IFS= read -r file; do
+        name=${file##*/} stem=${file##*/}
+        stem=${stem%.*}
+        grep -qF -e "$name" -e "\`$stem.*\`" docs/layout.md || echo "$file"
+    done
+)
+if [ -n "$unnamed" ]; then
+    echo "docs/layout.md does not name:" >&2
+    echo "$unnamed" >&2
+    status=1
+fi
 exit $status
