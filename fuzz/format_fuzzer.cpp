@@ -17,6 +17,7 @@
 #include "host/format/carried_metadata.h"
 #include "host/format/icc_profile.h"
 #include "host/format/image_format.h"
+#include "host/format/gif_format.h"
 #include "host/format/jpeg_format.h"
 #include "host/format/metadata_splice.h"
 #include "host/format/tiff_format.h"
@@ -29,7 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (facts.format == nullptr) return 0;
     if (facts.damage.empty() && (sized.width != facts.width || sized.height != facts.height)) __builtin_trap();
     ReadJpegEncoding(source);
-    if (facts.bmpHeaderForDecoder) WalkFile(MemoryBytes(BmpWithDecoderHeader(source)), WalkDepth::Whole);
+    // What the decoder is given in place of a whole file walks as whole too.
+    if (facts.damage.empty() && (facts.bmpHeaderForDecoder || facts.bmpPaddingForDecoder != 0) &&
+        !WalkFile(MemoryBytes(BmpForDecoder(source, facts)), WalkDepth::Whole).damage.empty()) {
+        __builtin_trap();
+    }
+    if (facts.damage.empty() && facts.gifEndsAt != 0) {
+        const FileFacts mended = WalkFile(MemoryBytes(GifWithTrailer(source, facts.gifEndsAt)), WalkDepth::Whole);
+        if (!mended.damage.empty() || mended.gifEndsAt != 0) __builtin_trap();
+    }
     ExifResolution(facts.metadata.exif);
     IccMismatch(facts.metadata.icc);
     for (const FormatInfo& output : kFormats) {

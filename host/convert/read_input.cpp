@@ -1,6 +1,7 @@
 #include "host/convert/read_input.h"
 
 #include "host/format/bmp_format.h"
+#include "host/format/gif_format.h"
 #include "host/format/image_format.h"
 #include "host/format/tiff_format.h"
 #include "host/system/fault_point.h"
@@ -39,7 +40,9 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
     {
         const ReadableFile file(path);
         if (file.Open()) facts = WalkFile(file, WalkDepth::Whole);
-        if (facts.bmpHeaderForDecoder && facts.damage.empty()) forDecoder = BmpWithDecoderHeader(file);
+        const bool bmpMended = facts.bmpHeaderForDecoder || facts.bmpPaddingForDecoder != 0;
+        if (bmpMended && facts.damage.empty()) forDecoder = BmpForDecoder(file, facts);
+        if (facts.gifEndsAt != 0 && facts.damage.empty()) forDecoder = GifWithTrailer(file, facts.gifEndsAt);
     }
     const FormatInfo* format = facts.format;
     if (format != nullptr && !facts.damage.empty()) {
@@ -69,7 +72,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
     }
     const uint32_t frames = format != nullptr ? facts.frames : reader->frames;
     if (frames > 1) {
-        report->Note({in, L"only the first of its " + std::to_wstring(frames) + L" frames or pages is converted"});
+        report->Note({in, L"only the first of its " + std::to_wstring(frames) + L" frames or pages is converted" +
+                              (facts.cutFrames.empty() ? L"" : L" (" + facts.cutFrames + L")")});
     }
     if (reader->deep) report->Note({in, L"it has more than 8 bits a channel; the filter works on 8"});
     *metadata = facts.metadata;

@@ -10,12 +10,15 @@
 #include "host/format/byte_source.h"
 #include "host/format/file_facts.h"
 
-// The header whole, the pixels within the file, padding counted; the size;
-// the resolution and a profile embedded in a 124-byte header.
+// The header whole; the pixels after the headers and the colour table and
+// within the file, the last row's padding aside; an RLE stream walked for
+// its rows; the size; the resolution and a profile embedded in a 124-byte
+// header.
 void WalkBmp(const ByteSource& file, WalkDepth depth, FileFacts* facts);
 
-// The file with its 52- or 56-byte header made the 108-byte one that says
-// the same (the platform's decoder refuses the former).
-std::string BmpWithDecoderHeader(const ByteSource& file);
+// The file as the platform's decoder reads it: a 52- or 56-byte header made
+// the 108-byte one that says the same (the decoder refuses the former), and
+// the last row's missing padding added (the decoder refuses a short row).
+std::string BmpForDecoder(const ByteSource& file, const FileFacts& facts);
 
 #endif

@@ -39,6 +39,10 @@ struct FileFacts {
     uint32_t frames = 1;                 // GIF frames, TIFF pages
     uint32_t compression = 0;            // a TIFF's first page's (told by the size walk too)
     bool bmpHeaderForDecoder = false;    // a BMP whose header the platform refuses: hand it an equivalent one
+    uint32_t bmpPaddingForDecoder = 0;   // a BMP without its last row's padding: hand it this many more bytes
+    uint64_t gifEndsAt = 0;              // a GIF cut after a whole image, or without its trailer: hand the
+                                         // decoder its bytes up to here and a trailer
+    std::wstring cutFrames;              // what of the frames after the first is cut short
     uint64_t decoderBytes = 0;           // what the platform's decoder reads into memory beside the pixels, where known
     ImageMetadata metadata;
 

@@ -32,9 +32,15 @@ void WalkGif(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     if (depth == WalkDepth::Size) return;
     ByteCursor bytes(file);
     uint32_t images = 0;
+    uint64_t afterImages = 0;  // the end of the last whole image
     for (uint64_t at = 13 + ColourTableBytes(ByteAt(screen, 10));;) {
         const int block = bytes.At(at);
         if (block == kTrailer) break;  // what follows is not the image's
+        if (block < 0 && images > 0 && at == bytes.size()) {
+            // Only the trailer is missing: every image is whole.
+            facts->gifEndsAt = at;
+            break;
+        }
         if (block < 0) {
             facts->damage = L"it ends before its trailer";
             return;
@@ -45,16 +51,31 @@ void WalkGif(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
             const int flags = bytes.At(at + 9);
             // The descriptor (10 bytes), its colour table, the code size, the data.
             at = flags < 0 ? 0 : AfterSubBlocks(bytes, at + 10 + ColourTableBytes(flags) + 1);
-            ++images;
         } else {
             facts->damage = L"it holds a block of no known kind";
             return;
+        }
+        if ((at == 0 || at > bytes.size()) && images > 0) {
+            // Cut after a whole first image: that image is converted, and the
+            // decoder is given the file up to the last whole one.
+            facts->gifEndsAt = afterImages;
+            facts->cutFrames = L"its frame " + std::to_wstring(images + 1) + L" is cut short";
+            if (block == kImage) ++images;
+            break;
         }
         if (at == 0 || at > bytes.size()) {
             facts->damage = block == kImage ? L"it ends inside an image" : L"it ends inside an extension";
             return;
         }
-    }
+        if (block == kImage) {
+            ++images;
+            afterImages = at;
+        }
+            }
     if (images == 0) facts->damage = L"it holds no image";
     facts->frames = images == 0 ? 1 : images;
+}
+
+std::string GifWithTrailer(const ByteSource& file, uint64_t endsAt) {
+    return file.Read(0, static_cast<uint32_t>(endsAt)) + static_cast<char>(kTrailer);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/format/bmp_format.h"
+#include "host/format/gif_format.h"
 #include "host/format/byte_source.h"
 #include "host/format/carried_metadata.h"
 #include "host/format/icc_profile.h"
@@ -110,7 +111,33 @@ std::vector<WalkCase> WalkCases() {
         {"BMP, 108-byte header", Bmp(3, 2, 108), "BMP", "", 3, 2},
         {"BMP, 124-byte header", Bmp(3, 2, 124), "BMP", "", 3, 2},
         {"BMP, top-down", Bmp(3, -2), "BMP", "", 3, 2},
-        {"BMP whose last row's padding is missing", Bmp(1, 3).substr(0, Bmp(1, 3).size() - 1), "BMP", "it ends before its last row", 1, 3},
+        {"BMP whose last row's padding is missing", Bmp(1, 3).substr(0, Bmp(1, 3).size() - 1), "BMP", "", 1, 3},
+        {"BMP cut in its last row", Bmp(1, 3).substr(0, Bmp(1, 3).size() - 2), "BMP", "it ends before its last row", 1, 3},
+        {"BMP whose pixels begin inside its header", Patched(bmp, 10, Little(14 + 20, 4)), "BMP",
+         "its pixels would begin inside its headers", 3, 2},
+        {"BMP whose pixels begin inside its colour table", Patched(BmpRle(2, 1, Bytes({2, 1, 0, 1})), 10, Little(14 + 40 + 4, 4)),
+         "BMP", "its pixels would begin inside its headers or colour table", 2, 1},
+        {"RLE8 BMP", BmpRle(2, 2, Bytes({2, 1, 0, 0, 2, 0, 0, 1})), "BMP", "", 2, 2},
+        {"RLE8 BMP of literal pixels, padded", BmpRle(3, 1, Bytes({0, 3, 1, 0, 1, 0, 0, 1})), "BMP", "", 3, 1},
+        {"RLE8 BMP whose stream ends with its last row", BmpRle(2, 2, Bytes({2, 1, 0, 0, 2, 0})), "BMP", "", 2, 2},
+        {"RLE8 BMP with a delta inside the image", BmpRle(4, 3, Bytes({0, 2, 1, 2, 2, 1, 0, 1})), "BMP", "", 4, 3},
+        {"RLE4 BMP", BmpRle(3, 1, Bytes({0, 3, 0x10, 0x10, 0, 1}), 4), "BMP", "", 3, 1},
+        {"RLE8 BMP that ends its bitmap early", BmpRle(2, 2, Bytes({2, 1, 0, 0, 0, 1})), "BMP",
+         "its compressed pixels end after 1 of its 2 rows", 2, 2},
+        {"RLE8 BMP taller than its stream", BmpRle(2, 1000000, Bytes({2, 1, 0, 0, 2, 0, 0, 0})), "BMP",
+         "its compressed pixels end after 2 of its 1000000 rows", 2, 1000000},
+        {"RLE8 BMP with a run past its row", BmpRle(2, 2, Bytes({3, 1, 0, 1})), "BMP",
+         "its compressed pixels run past the end of row 1", 2, 2},
+        {"RLE8 BMP with literal pixels past its row", BmpRle(2, 1, Bytes({0, 3, 1, 0, 1, 0, 0, 1})), "BMP",
+         "its compressed pixels run past the end of row 1", 2, 1},
+        {"RLE8 BMP with a delta past its row", BmpRle(2, 2, Bytes({0, 2, 3, 0, 0, 1})), "BMP",
+         "its compressed pixels run past the end of row 1", 2, 2},
+        {"RLE8 BMP with a delta past its height", BmpRle(2, 2, Bytes({0, 2, 0, 3, 0, 1})), "BMP",
+         "its compressed pixels hold more rows than its height of 2", 2, 2},
+        {"RLE8 BMP with more rows than its height", BmpRle(2, 1, Bytes({2, 1, 0, 0, 2, 1, 0, 1})), "BMP",
+         "its compressed pixels hold more rows than its height of 1", 2, 1},
+        {"RLE8 BMP cut inside literal pixels", BmpRle(4, 1, Bytes({0, 4, 1, 0})), "BMP", "it ends inside its compressed pixels", 4, 1},
+        {"RLE8 BMP cut inside a delta", BmpRle(4, 2, Bytes({0, 2, 1})), "BMP", "it ends inside its compressed pixels", 4, 2},
         {"BMP, OS/2 header, cut in a row", Bmp(5, 5, 12).substr(0, Bmp(5, 5, 12).size() - 2), "BMP", "it ends before its last row", 5, 5},
         {"BMP cut inside its header", bmp.substr(0, 30), "BMP", "it ends inside its header", 0, 0},
         {"BMP pixels at 2^32 - 1", Patched(bmp, 10, Little(0xFFFFFFFFu, 4)), "BMP", "its pixels would begin past its end", 3, 2},
@@ -121,7 +148,10 @@ std::vector<WalkCase> WalkCases() {
 
         {"GIF", gif, "GIF", "", 6, 7},
         {"GIF with bytes after its trailer", gif + std::string(300, '\0'), "GIF", "", 6, 7},
-        {"GIF without its trailer", gif.substr(0, gif.size() - 1), "GIF", "it ends before its trailer", 6, 7},
+        {"GIF without its trailer", gif.substr(0, gif.size() - 1), "GIF", "", 6, 7},
+        {"GIF cut after its screen", gif.substr(0, 19), "GIF", "it ends before its trailer", 6, 7},
+        {"GIF cut inside its second frame", Gif(6, 7, 2).substr(0, Gif(6, 7, 2).size() - 4), "GIF", "", 6, 7},
+        {"GIF cut inside the extension of its second frame", Gif(6, 7, 2).substr(0, Gif(6, 7, 1).size() + 2), "GIF", "", 6, 7},
         {"GIF cut inside its image", gif.substr(0, gif.size() - 3), "GIF", "it ends inside an image", 6, 7},
         {"GIF cut inside an extension", gif.substr(0, 19 + 4), "GIF", "it ends inside an extension", 6, 7},
         {"GIF sub-block longer than the file", Patched(gif, gif.size() - 5, Bytes({255})), "GIF", "it ends inside an image", 6, 7},
@@ -156,6 +186,19 @@ TEST(FormatWalk, TellsWholeFilesFromCutAndDamagedOnes) {
 TEST(FormatWalk, CountsFramesAndPages) {
     EXPECT_EQ(Walk(Gif(4, 4, 3)).frames, 3u);
     EXPECT_EQ(Walk(Gif(4, 4, 1)).frames, 1u);
+    // A GIF cut in a later frame or missing its trailer: its decoder is given
+    // the whole frames and a trailer; a cut frame is counted and named.
+    const std::string three = Gif(4, 4, 3), one = Gif(4, 4, 1);
+    const std::string cut = three.substr(0, three.size() - 4);
+    FileFacts facts = Walk(cut);
+    EXPECT_EQ(facts.frames, 3u);
+    EXPECT_EQ(Narrow(facts.cutFrames), "its frame 3 is cut short");
+    EXPECT_EQ(GifWithTrailer(MemoryBytes(cut), facts.gifEndsAt), Gif(4, 4, 2));
+    facts = Walk(three.substr(0, three.size() - 1));
+    EXPECT_EQ(facts.frames, 3u);
+    EXPECT_EQ(Narrow(facts.cutFrames), "");
+    EXPECT_EQ(GifWithTrailer(MemoryBytes(three.substr(0, three.size() - 1)), facts.gifEndsAt), three);
+    EXPECT_EQ(Walk(one).gifEndsAt, 0u);
     // Three pages, the last pointing back at the second: counted once each.
     std::string tiff = Tiff(1, 1);
     const uint32_t second = static_cast<uint32_t>(tiff.size()), third = second + 18;
@@ -165,7 +208,7 @@ TEST(FormatWalk, CountsFramesAndPages) {
     EXPECT_EQ(Walk(tiff).frames, 3u);
 }
 
-TEST(FormatWalk, BmpHeadersThePlatformRefusesAreMadeTheEquivalentOne) {
+TEST(FormatWalk, BmpsThePlatformRefusesAreMadeTheEquivalentOne) {
     for (uint32_t header : {12u, 40u, 52u, 56u, 108u, 124u}) {
         const FileFacts facts = Walk(Bmp(3, 2, header));
         EXPECT_EQ(facts.bmpHeaderForDecoder, header == 52 || header == 56) << header;
@@ -175,7 +218,7 @@ TEST(FormatWalk, BmpHeadersThePlatformRefusesAreMadeTheEquivalentOne) {
         bmp.replace(30, 4, Little(header == 56 ? 6 : 3, 4));  // BI_ALPHABITFIELDS, BI_BITFIELDS
         bmp.replace(54, 12, Little(0xFF0000, 4) + Little(0xFF00, 4) + Little(0xFF, 4));
         if (header == 56) bmp.replace(66, 4, Little(0xFF000000u, 4));
-        const std::string made = BmpWithDecoderHeader(MemoryBytes(bmp));
+        const std::string made = BmpForDecoder(MemoryBytes(bmp), Walk(bmp));
         const FileFacts facts = Walk(made);
         EXPECT_EQ(Narrow(facts.damage), "") << header;
         EXPECT_EQ(made.size(), bmp.size() + 108 - header);
@@ -186,6 +229,12 @@ TEST(FormatWalk, BmpHeadersThePlatformRefusesAreMadeTheEquivalentOne) {
         EXPECT_EQ(made.substr(made.size() - 3 * 2 * 4), bmp.substr(bmp.size() - 3 * 2 * 4)) << "the pixels";
         EXPECT_EQ(made.substr(10, 4), Little(14 + 108, 4));
     }
+    // The last row's padding, which holds no pixel, given back to the decoder.
+    const std::string unpadded = Bmp(1, 3).substr(0, Bmp(1, 3).size() - 1);
+    const FileFacts facts = Walk(unpadded);
+    EXPECT_EQ(facts.bmpPaddingForDecoder, 1u);
+    EXPECT_EQ(BmpForDecoder(MemoryBytes(unpadded), facts), unpadded + std::string(1, '\0'));
+    EXPECT_EQ(Walk(Bmp(1, 3)).bmpPaddingForDecoder, 0u);
 }
 
 TEST(FormatTable, KnowsEachFormatByEveryExtensionAndSignature) {

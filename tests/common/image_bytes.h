@@ -117,6 +117,19 @@ inline std::string Bmp(int32_t width, int32_t height, uint32_t headerBytes = 40,
            std::string(stride * rows, '\x40');
 }
 
+// A BMP compressed with RLE8 (or, with `bits` 4, RLE4): a 40-byte header, a
+// colour table of two colours, and `stream` as its pixels.
+inline std::string BmpRle(int32_t width, int32_t height, const std::string& stream, uint32_t bits = 8) {
+    std::string header = Little(40, 4) + Little(static_cast<uint32_t>(width), 4) + Little(static_cast<uint32_t>(height), 4) +
+                         Little(1, 2) + Little(bits, 2) + Little(bits == 8 ? 1 : 2, 4) +
+                         Little(static_cast<uint32_t>(stream.size()), 4) + Little(2835, 4) + Little(2835, 4) +
+                         Little(2, 4) + Little(0, 4);
+    const std::string palette = Little(0, 4) + Little(0xFFFFFF, 4);
+    const uint32_t pixelsAt = 14 + 40 + 8;
+    return std::string("BM") + Little(pixelsAt + static_cast<uint32_t>(stream.size()), 4) + Little(0, 4) +
+           Little(pixelsAt, 4) + header + palette + stream;
+}
+
 // A GIF89a of this logical screen with `frames` images of one pixel (a
 // global colour table of two colours), then the trailer.
 inline std::string Gif(uint32_t width, uint32_t height, int frames = 1) {

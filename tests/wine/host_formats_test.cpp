@@ -274,6 +274,52 @@ TEST_F(Host, FilesOtherProgramsWriteConvertAndCutOnesAreNamed) {
 
 // The light views have 256 colours at most: their PNGs are indexed, and hold
 // the same pixels as the colours would.
+// A file is converted when every row its decoder gives comes from it: an
+// RLE BMP's stream is walked for its rows, a GIF is read for its first
+// frame however its later ones end, and a BMP needs no padding after its
+// last pixel.
+TEST_F(Host, FilesAreConvertedWhenEveryRowComesFromThem) {
+    const std::vector<uint8_t> indexes{0, 1, 2, 3, 3, 2, 1, 0};
+    const std::vector<uint8_t> colours{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::vector<uint8_t> rgb;
+    for (uint8_t index : indexes) rgb.insert(rgb.end(), &colours[3 * index], &colours[3 * index] + 3);
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    const std::string padded = MakeBmpWithHeader(width, height, sample, 12);  // rows of 21 bytes, padded to 24
+    const GifFrame frame{0, 0, 4, 2, indexes};
+    const std::string twoFrames = MakeGif(4, 2, {frame, frame});
+    const struct {
+        const char* name;
+        std::string bytes;
+        const std::vector<uint8_t>* pixels;  // what the output holds, before the mode; null for a failure
+        const char* line;                    // the one line on stderr; "" for none
+    } cases[] = {
+        {"rle.bmp", MakeRle8Bmp(4, 2, indexes), &rgb, ""},
+        {"rle-short.bmp", MakeRle8Bmp(4, 2, indexes, 1), nullptr,
+         "rle-short.bmp: a truncated or damaged BMP file: its compressed pixels end after 1 of its 2 rows"},
+        {"rle-tall.bmp", MakeRle8Bmp(4, 2, indexes).replace(22, 4, Little(100000, 4)), nullptr,
+         "rle-tall.bmp: a truncated or damaged BMP file: its compressed pixels end after 2 of its 100000 rows"},
+        {"unpadded.bmp", padded.substr(0, padded.size() - 3), &sample, ""},
+        {"untrailed.gif", MakeGif(4, 2, {frame}).substr(0, MakeGif(4, 2, {frame}).size() - 1), &rgb, ""},
+        {"cut-later.gif", twoFrames.substr(0, twoFrames.size() - 6), &rgb,
+         "cut-later.gif: only the first of its 2 frames or pages is converted (its frame 2 is cut short)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(work_ + c.name, c.bytes);
+        DeleteFileW(Wide(work_ + "out.png").c_str());
+        const HostRun run = RunHost("run " + work_ + c.name + " " + work_ + "out.png --mode red --quiet");
+        EXPECT_EQ(run.exitCode, c.pixels == nullptr ? 1u : 0u) << run.err;
+        EXPECT_EQ(run.err, *c.line == '\0' ? std::string() : "quarvelton-host: " + work_ + c.line + "\n");
+        if (c.pixels == nullptr) {
+            EXPECT_FALSE(Exists(work_ + "out.png"));
+            continue;
+        }
+        int w = 0, h = 0;
+        EXPECT_EQ(Load(work_ + "out.png", &w, &h), Expected(*c.pixels, Red));
+    }
+}
+
 TEST_F(Host, APngOfFewColoursIsIndexedAndLossless) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);

@@ -282,6 +282,26 @@ inline std::string MakeBmp32(int width, int height, const std::vector<uint8_t>& 
     return bmp;
 }
 
+// An RLE8 BMP of a four-colour palette (red, green, blue, white): each row a
+// run per pixel and an end of line, bottom row first, then `rows` of them
+// followed by an end of bitmap (fewer rows than `height` make a stream that
+// ends early).
+inline std::string MakeRle8Bmp(int width, int height, const std::vector<uint8_t>& indexes, int rows = -1) {
+    if (rows < 0) rows = height;
+    std::string stream;
+    for (int y = height - 1; y >= height - rows; --y) {
+        for (int x = 0; x < width; ++x) stream += std::string("\x01", 1) + static_cast<char>(indexes[y * width + x]);
+        stream += std::string("\0\0", 2);
+    }
+    stream += std::string("\0\x01", 2);
+    const std::string palette("\x00\x00\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 16);  // blue, green, red, 0
+    const uint32_t pixelsAt = 14 + 40 + 16;
+    return "BM" + Little(pixelsAt + static_cast<uint32_t>(stream.size()), 4) + Little(0, 4) + Little(pixelsAt, 4) +
+           Little(40, 4) + Little(width, 4) + Little(height, 4) + Little(1, 2) + Little(8, 2) + Little(1, 4) +
+           Little(static_cast<uint32_t>(stream.size()), 4) + Little(2835, 4) + Little(2835, 4) + Little(4, 4) +
+           Little(0, 4) + palette + stream;
+}
+
 // A GIF of a four-colour palette (red, green, blue, white), one frame or
 // more, each at its place on the logical screen. The LZW data starts over
 // (a clear code) every two pixels, so that every code keeps 3 bits.
