@@ -10,10 +10,13 @@
 namespace {
 
 enum Tag : uint16_t {
-    kWidth = 256, kHeight = 257, kCompression = 259, kStripOffsets = 273, kOrientation = 274,
-    kStripByteCounts = 279, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296,
+    kWidth = 256, kHeight = 257, kBitsPerSample = 258, kCompression = 259, kStripOffsets = 273,
+    kOrientation = 274, kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282,
+    kYResolution = 283, kPlanarConfiguration = 284, kResolutionUnit = 296, kTileWidth = 322, kTileLength = 323,
     kTileOffsets = 324, kTileByteCounts = 325, kXmp = 700, kIptc = 33723, kExifDirectory = 34665, kIcc = 34675,
 };
+
+constexpr uint32_t kUncompressed = 1, kSeparatePlanes = 2;
 
 // More pages than this are not counted further.
 constexpr uint32_t kMostPagesCounted = 4096;
@@ -156,24 +159,84 @@ Resolution ResolutionOf(const ByteSource& file, const Directory& directory) {
     return x > 0 && y > 0 ? Resolution{x, y} : Resolution{};
 }
 
-// Empty when every strip or tile lies in the file; else why not.
+uint64_t DivideUp(uint64_t value, uint64_t by) { return by == 0 ? 0 : (value + by - 1) / by; }
+
+// How the image data is cut: strips or tiles, how many the size needs, and
+// the rows and bytes a row each holds when uncompressed.
+struct Pieces {
+    bool tiled = false;
+    uint64_t needed = 0;             // pieces the image's size needs, every plane's
+    uint64_t across = 1, down = 1;   // pieces a plane has across and down
+    uint64_t pieceWidth = 0, pieceRows = 0;
+    uint64_t bitsPerPixel = 0;       // of one plane
+};
+
+Pieces PiecesOf(const ByteSource& file, const Directory& directory) {
+    Pieces pieces;
+    pieces.tiled = directory.entries.count(kTileOffsets) != 0;
+    const uint64_t width = First(file, directory, kWidth, 0), height = First(file, directory, kHeight, 0);
+    const uint64_t samples = std::max<uint32_t>(First(file, directory, kSamplesPerPixel, 1), 1);
+    const bool separate = First(file, directory, kPlanarConfiguration, 1) == kSeparatePlanes;
+    // Bits of each sample (a sample of more than 64 bits is no TIFF's).
+    uint64_t bits = 0;
+    const auto bitsEntry = directory.entries.find(kBitsPerSample);
+    const std::vector<uint32_t> each = bitsEntry == directory.entries.end()
+                                           ? std::vector<uint32_t>{}
+                                           : Values(file, directory, bitsEntry->second, static_cast<uint32_t>(samples));
+    for (uint64_t i = 0; i < (separate ? 1 : samples); ++i) {
+        bits += std::min<uint64_t>(i < each.size() ? each[i] : (each.empty() ? 1 : each.back()), 64);
+    }
+    pieces.bitsPerPixel = bits;
+    if (pieces.tiled) {
+        pieces.pieceWidth = First(file, directory, kTileWidth, 0);
+        pieces.pieceRows = First(file, directory, kTileLength, 0);
+        pieces.across = DivideUp(width, pieces.pieceWidth);
+        pieces.down = DivideUp(height, pieces.pieceRows);
+    } else {
+        const uint64_t rows = First(file, directory, kRowsPerStrip, 0xFFFFFFFFu);
+        pieces.pieceWidth = width;
+        pieces.pieceRows = rows == 0 ? height : std::min(rows, height);
+        pieces.down = DivideUp(height, pieces.pieceRows);
+    }
+    pieces.needed = pieces.across * pieces.down * (separate ? samples : 1);
+    return pieces;
+}
+
+// Empty when the strips or tiles cover the image and lie in the file (and,
+// uncompressed, hold every row); else why not. The platform's decoder makes
+// up the rows a file lacks, so a file without them is not whole.
 std::wstring ImageDataDamage(const ByteSource& file, const Directory& directory) {
-    const bool tiled = directory.entries.count(kTileOffsets) != 0;
-    const auto offsets = directory.entries.find(tiled ? kTileOffsets : kStripOffsets);
-    const auto counts = directory.entries.find(tiled ? kTileByteCounts : kStripByteCounts);
+    const Pieces pieces = PiecesOf(file, directory);
+    const wchar_t* const kind = pieces.tiled ? L"tile " : L"strip ";
+    const auto offsets = directory.entries.find(pieces.tiled ? kTileOffsets : kStripOffsets);
+    const auto counts = directory.entries.find(pieces.tiled ? kTileByteCounts : kStripByteCounts);
     if (offsets == directory.entries.end()) return L"it has no image data";
     if (!Within(file, offsets->second) || (counts != directory.entries.end() && !Within(file, counts->second))) {
         return L"a directory entry points past its end";
     }
-    if (counts == directory.entries.end()) return L"";  // sizes not given: nothing to check
+    if (pieces.tiled && (pieces.pieceWidth == 0 || pieces.pieceRows == 0)) return L"its tiles have no size";
     // Each array lies in the file, so its length is bounded by the file's.
     const std::vector<uint32_t> at = Values(file, directory, offsets->second, offsets->second.count);
+    if (at.size() < pieces.needed) {
+        return L"it has " + std::to_wstring(at.size()) + L" " + (pieces.tiled ? L"tile" : L"strip") +
+               (at.size() == 1 ? L"" : L"s") + L" where its size needs " + std::to_wstring(pieces.needed);
+    }
+    if (counts == directory.entries.end()) return L"";  // sizes not given: nothing more to check
     const std::vector<uint32_t> bytes = Values(file, directory, counts->second, counts->second.count);
     if (at.size() != bytes.size()) return L"its image data's offsets and sizes disagree";
+    const bool uncompressed = First(file, directory, kCompression, kUncompressed) == kUncompressed;
+    const uint64_t height = First(file, directory, kHeight, 0);
+    const uint64_t rowBytes = DivideUp(pieces.pieceWidth * pieces.bitsPerPixel, 8);
     for (size_t i = 0; i < at.size(); ++i) {
-        if (uint64_t{at[i]} + bytes[i] > file.Size()) {
-            return std::wstring(L"it ends inside its image data (") + (tiled ? L"tile " : L"strip ") +
-                   std::to_wstring(i + 1) + L" of " + std::to_wstring(at.size()) + L")";
+        const std::wstring which = kind + std::to_wstring(i + 1) + L" of " + std::to_wstring(at.size());
+        if (uint64_t{at[i]} + bytes[i] > file.Size()) return L"it ends inside its image data (" + which + L")";
+        if (!uncompressed || i >= pieces.needed || rowBytes == 0) continue;
+        // A strip holds its rows, the last one what is left of the height; a tile always its full size.
+        const uint64_t down = i / pieces.across % pieces.down;
+        const uint64_t rows = pieces.tiled ? pieces.pieceRows : std::min(pieces.pieceRows, height - down * pieces.pieceRows);
+        if (rows > bytes[i] / rowBytes) {
+            return L"its " + which + L" holds " + std::to_wstring(bytes[i]) + L" bytes where its rows need " +
+                   std::to_wstring(rows * rowBytes);
         }
     }
     return L"";
