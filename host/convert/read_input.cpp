@@ -45,6 +45,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         if (facts.gifEndsAt != 0 && facts.damage.empty()) forDecoder = GifWithTrailer(file, facts.gifEndsAt);
     }
     const FormatInfo* format = facts.format;
+    if (format != nullptr && !facts.unsupported.empty()) {
+        report->Note({in, facts.unsupported});
+        return false;
+    }
     if (format != nullptr && !facts.damage.empty()) {
         report->Note({in, std::wstring(L"a truncated or damaged ") + format->name + L" file: " + facts.damage});
         return false;
@@ -53,11 +57,12 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         report->Note({in, OverTheLimit(facts.width, facts.height, maxPixels)});
         return false;
     }
-    const bool compressedTiff = format != nullptr && format->format == ImageFormat::Tiff && facts.compression != 1;
+    const bool tiffOfKind = format != nullptr && format->format == ImageFormat::Tiff && !facts.dataKind.empty();
     *decoderBytes = facts.decoderBytes;
     FaultPoint(L"open", in);
     if (!reader->Open(factory, path, &error, std::move(forDecoder))) {
-        if (compressedTiff) error += L"; its compression is " + TiffCompressionName(facts.compression);
+        // Damaged image data, or a kind the decoder lacks: which, only it knows.
+        if (tiffOfKind) error += L" (its image data is " + facts.dataKind + L")";
         report->Note({in, error});
         return false;
     }
@@ -67,8 +72,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         return false;
     }
     if (format != nullptr) {
-        reader->undecodable = L"its " + (compressedTiff ? TiffCompressionName(facts.compression) + L"-compressed " : L"") +
-                              format->name + L" image data";
+        reader->undecodable = std::wstring(L"its ") + format->name + L" image data" +
+                              (tiffOfKind ? L" (" + facts.dataKind + L")" : L"");
     }
     const uint32_t frames = format != nullptr ? facts.frames : reader->frames;
     if (frames > 1) {

@@ -35,9 +35,12 @@ enum class WalkDepth { Size, Whole };
 struct FileFacts {
     const FormatInfo* format = nullptr;  // by its signature; null for none the host knows
     std::wstring damage;                 // empty when whole as far as the structure shows; else why not
+    std::wstring unsupported;            // a kind of the format the platform's decoder cannot read, as users name it
     uint32_t width = 0, height = 0;      // declared: a GIF's logical screen, a TIFF's first page
     uint32_t frames = 1;                 // GIF frames, TIFF pages
     uint32_t compression = 0;            // a TIFF's first page's (told by the size walk too)
+    std::wstring dataKind;               // a TIFF's image data as the decoder meets it ("compressed with
+                                         // LZW (5), in YCbCr"); empty for plain uncompressed samples
     bool bmpHeaderForDecoder = false;    // a BMP whose header the platform refuses: hand it an equivalent one
     uint32_t bmpPaddingForDecoder = 0;   // a BMP without its last row's padding: hand it this many more bytes
     uint64_t gifEndsAt = 0;              // a GIF cut after a whole image, or without its trailer: hand the

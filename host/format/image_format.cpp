@@ -22,7 +22,7 @@ constexpr float kPngFilterAdaptive = 6, kJpegChroma444 = 3, kTiffDeflate = 6;
 // EXIF block put into a PNG or JPEG container, the profile and the
 // orientation into a TIFF directory.
 const FormatInfo kFormats[5] = {
-    {ImageFormat::Png, L"PNG", {L".png"}, {"\x89PNG\r\n\x1A\n"sv}, true, true,
+    {ImageFormat::Png, L"PNG", {L".png"}, {std::string_view(kPngSignature, sizeof kPngSignature - 1)}, true, true,
      {true, true, true, true, true},
      {0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}},
      {{L"InterlaceOption", OptionKind::Flag, 0}, {L"FilterOption", OptionKind::Byte, kPngFilterAdaptive}},
@@ -32,7 +32,7 @@ const FormatInfo kFormats[5] = {
      {0x19e4a5aa, 0x5662, 0x4fc5, {0xa0, 0xc0, 0x17, 0x58, 0x02, 0x8e, 0x10, 0x57}},
      {{L"ImageQuality", OptionKind::Real, kJpegQuality}, {L"JpegYCrCbSubsampling", OptionKind::Byte, kJpegChroma444}},
      WalkJpeg, &kJpegMetadataWriter},
-    {ImageFormat::Tiff, L"TIFF", {L".tif", L".tiff"}, {"II*\0"sv, "MM\0*"sv}, true, true,
+    {ImageFormat::Tiff, L"TIFF", {L".tif", L".tiff"}, {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv}, true, true,
      {true, false, true, true, false},
      {0x163bcc30, 0xe2e9, 0x4f0b, {0x96, 0x1d, 0xa3, 0xe9, 0xfd, 0xb7, 0x88, 0xa3}},
      {{L"TiffCompressionMethod", OptionKind::Byte, kTiffDeflate}, {nullptr, OptionKind::None, 0}},

@@ -43,7 +43,7 @@ struct FormatInfo {
     ImageFormat format;
     const wchar_t* name;                 // "PNG"
     const wchar_t* extensions[5];        // lower case, the first the one outputs are named with; then null
-    std::string_view signatures[2];      // the file's first bytes (either of them)
+    std::string_view signatures[4];      // the file's first bytes (any of them)
     bool readable, writable;
     FormatHolds holds;
     ContainerId container;

@@ -1,5 +1,9 @@
 #include "host/format/png_format.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
 #include "host/format/byte_order.h"
 #include "host/format/icc_profile.h"
 #include "host/format/zlib_stream.h"
@@ -11,13 +15,23 @@ constexpr uint64_t kMostChunkBytes = 0x7FFFFFFF;
 // Metadata chunks larger than this are not read.
 constexpr uint32_t kMostMetadataBytes = 16u << 20;
 
-uint32_t Crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+uint32_t Crc32(const std::string& bytes, uint32_t crc = 0) {
+    return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// Whether the chunk at `at`, of `length` data bytes, holds the CRC of its
+// type and data (read a piece at a time: an IDAT may be most of the file).
+bool CrcMatches(const ByteSource& file, uint64_t at, uint64_t length) {
+    constexpr uint32_t kPiece = 1u << 20;
+    uint32_t crc = 0;
+    for (uint64_t done = 0; done < 4 + length;) {
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(kPiece, 4 + length - done));
+        const std::string bytes = file.Read(at + 4 + done, piece);
+        if (bytes.size() != piece) return false;
+        crc = Crc32(bytes, crc);
+        done += piece;
     }
-    return ~crc;
+    return ReadBigEndian(file.Read(at + 8 + length, 4), 0, 4) == crc;
 }
 
 std::string Chunk(const std::string& type, const std::string& data) {
@@ -87,6 +101,19 @@ void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
         }
         const auto data = [&] { return file.Read(at + 8, static_cast<uint32_t>(length)); };
         const bool small = length <= kMostMetadataBytes;
+        if (!CrcMatches(file, at, length)) {
+            // A critical chunk (its type's first letter a capital) is the
+            // image; an ancillary one is only dropped.
+            if (!(type[0] & 0x20)) {
+                facts->damage = L"its " + name + L" chunk is damaged (its CRC does not match)";
+                return;
+            }
+            if (type == "iCCP" || type == "eXIf" || type == "pHYs") {
+                metadata.unreadable.push_back(L"its " + name + L" chunk (its CRC does not match)");
+            }
+            at = next;
+            continue;
+        }
         if (type == "IDAT") {
             imageData = true;
         } else if (type == "IEND") {

@@ -11,7 +11,7 @@ namespace {
 
 enum Tag : uint16_t {
     kWidth = 256, kHeight = 257, kBitsPerSample = 258, kCompression = 259, kStripOffsets = 273,
-    kOrientation = 274, kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282,
+    kPhotometric = 262, kOrientation = 274, kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282,
     kYResolution = 283, kPlanarConfiguration = 284, kResolutionUnit = 296, kTileWidth = 322, kTileLength = 323,
     kTileOffsets = 324, kTileByteCounts = 325, kXmp = 700, kIptc = 33723, kExifDirectory = 34665, kIcc = 34675,
 };
@@ -304,10 +304,32 @@ std::string EntryBytes(bool little, uint16_t tag, uint16_t type, uint32_t count,
 
 }  // namespace
 
+// The image data as the decoder meets it, in words: its compression where
+// there is one, and the layouts and colour models decoders may lack.
+std::wstring DataKind(const ByteSource& file, const Directory& directory) {
+    std::wstring kind;
+    const auto add = [&](const std::wstring& words) { kind += (kind.empty() ? L"" : L", ") + words; };
+    const uint32_t compression = First(file, directory, kCompression, kUncompressed);
+    if (compression != kUncompressed) add(L"compressed with " + TiffCompressionName(compression));
+    if (First(file, directory, kPlanarConfiguration, 1) == kSeparatePlanes) add(L"in separate planes");
+    switch (First(file, directory, kPhotometric, 2)) {
+        case 5: add(L"in CMYK"); break;
+        case 6: add(L"in YCbCr"); break;
+        case 8: case 9: case 10: add(L"in CIE Lab"); break;
+        default: break;
+    }
+    return kind;
+}
+
 void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     bool little = true;
     uint32_t first = 0;
     Directory directory;
+    const std::string version = file.Read(0, 4);
+    if (version == std::string("II+\0", 4) || version == std::string("MM\0+", 4)) {
+        facts->unsupported = L"it is a BigTIFF (a TIFF of 64-bit offsets), which the platform's decoder cannot read";
+        return;
+    }
     if (!ReadHeader(file, &little, &first)) {
         facts->damage = L"its header is damaged";
         return;
@@ -316,6 +338,7 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     facts->width = First(file, directory, kWidth, 0);
     facts->height = First(file, directory, kHeight, 0);
     facts->compression = First(file, directory, kCompression, 1);
+    facts->dataKind = DataKind(file, directory);
     facts->decoderBytes = DecoderBytes(file, directory);
     if (depth == WalkDepth::Size) return;
     facts->damage = ImageDataDamage(file, directory);

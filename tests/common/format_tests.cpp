@@ -55,9 +55,15 @@ std::vector<WalkCase> WalkCases() {
         {"PNG of its signature only", png.substr(0, 8), "PNG", "it ends inside its header", 0, 0},
         {"PNG without IDAT", Png(3, 2).erase(idat, 23), "PNG", "it holds no image data", 3, 2},
         {"PNG whose first chunk is not IHDR", Patched(png, 12, "IDAT"), "PNG", "it does not begin with its IHDR", 0, 0},
-        {"PNG chunk length 0 past its data", Patched(png, idat, Big(0, 4)), "PNG", "it ends inside", 3, 2},
+        {"PNG chunk length 0 past its data", Patched(png, idat, Big(0, 4)), "PNG", "its IDAT chunk is damaged", 3, 2},
         {"PNG chunk length to the file's end", Patched(png, idat, Big(static_cast<uint32_t>(png.size() - idat - 12), 4)),
-         "PNG", "it ends before its IEND chunk", 3, 2},
+         "PNG", "its IDAT chunk is damaged (its CRC does not match)", 3, 2},
+        {"PNG whose palette's CRC is wrong", Patched(Png(3, 2, {{"PLTE", Bytes({1, 2, 3})}}), 33 + 8 + 3, Big(0, 4)), "PNG",
+         "its PLTE chunk is damaged (its CRC does not match)", 3, 2},
+        {"PNG whose ancillary chunk's CRC is wrong", Patched(Png(3, 2, {{"tEXt", "a\0b"}}), 33 + 8 + 3, Big(0, 4)), "PNG",
+         "", 3, 2},
+        {"PNG cut inside its IHDR's data", png.substr(0, 28), "PNG", "it ends inside its header", 0, 0},
+        {"PNG cut inside its IHDR's CRC", png.substr(0, 31), "PNG", "it ends inside its IHDR chunk", 3, 2},
         {"PNG chunk length 2^31 - 1", Patched(png, idat, Big(0x7FFFFFFF, 4)), "PNG", "it ends inside its IDAT", 3, 2},
         {"PNG chunk length 2^31", Patched(png, idat, Big(0x80000000u, 4)), "PNG", "its IDAT chunk's length is out of range", 3, 2},
         {"PNG chunk length 2^32 - 12", Patched(png, idat, Big(0xFFFFFFF4u, 4)), "PNG", "its IDAT chunk's length is out", 3, 2},
@@ -297,6 +303,14 @@ TEST(FormatMetadata, IsReadFromEachFormat) {
         << "an aspect ratio only";
     EXPECT_EQ(Narrow(Walk(Png(2, 2, {{"iCCP", std::string("cam\0\0", 5) + "garbage"}})).metadata.unreadable.at(0)),
               "the ICC profile (it does not inflate)");
+    {
+        // An ancillary chunk whose CRC is wrong is not read, and said.
+        const std::string phys = Png(2, 2, {{"pHYs", Big(11811, 4) + Big(3937, 4) + Bytes({1})}});
+        const FileFacts facts = Walk(Patched(phys, 33 + 8 + 9, Big(0, 4)));
+        EXPECT_EQ(Narrow(facts.damage), "");
+        EXPECT_FALSE(facts.metadata.resolution.Declared());
+        EXPECT_EQ(facts.metadata.unreadable, std::vector<std::wstring>{L"its pHYs chunk (its CRC does not match)"});
+    }
     // JPEG: a profile in three parts, in any order, EXIF, JFIF density.
     {
         const std::string big = IccProfile("RGB ", 150000);

@@ -5,6 +5,7 @@
 #define QUARVELTON_TESTS_COMMON_IMAGE_BYTES_H
 
 #include <stdint.h>
+#include <zlib.h>
 
 #include <string>
 #include <utility>
@@ -30,9 +31,12 @@ inline std::string Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
-// A PNG chunk; the CRC is not checked by the walks, so it is left zero.
+// A PNG chunk, with the CRC of its type and data.
 inline std::string PngChunk(const std::string& type, const std::string& data) {
-    return Big(static_cast<uint32_t>(data.size()), 4) + type + data + std::string(4, '\0');
+    const std::string checked = type + data;
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(checked.data()), static_cast<uInt>(checked.size())));
+    return Big(static_cast<uint32_t>(data.size()), 4) + checked + Big(crc, 4);
 }
 
 // A PNG of this size: IHDR, the chunks given, one IDAT, IEND.

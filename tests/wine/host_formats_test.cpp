@@ -276,8 +276,9 @@ TEST_F(Host, FilesOtherProgramsWriteConvertAndCutOnesAreNamed) {
 // the same pixels as the colours would.
 // A file is converted when every row its decoder gives comes from it: an
 // RLE BMP's stream is walked for its rows, a GIF is read for its first
-// frame however its later ones end, and a BMP needs no padding after its
-// last pixel.
+// frame however its later ones end, a BMP needs no padding after its last
+// pixel, and a PNG's critical chunks must hold their CRCs. A kind of file
+// the decoder cannot read is named as users know it.
 TEST_F(Host, FilesAreConvertedWhenEveryRowComesFromThem) {
     const std::vector<uint8_t> indexes{0, 1, 2, 3, 3, 2, 1, 0};
     const std::vector<uint8_t> colours{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
@@ -288,6 +289,10 @@ TEST_F(Host, FilesAreConvertedWhenEveryRowComesFromThem) {
     const std::string padded = MakeBmpWithHeader(width, height, sample, 12);  // rows of 21 bytes, padded to 24
     const GifFrame frame{0, 0, 4, 2, indexes};
     const std::string twoFrames = MakeGif(4, 2, {frame, frame});
+    // An indexed PNG whose palette's CRC is wrong: 8 + 25 bytes, then PLTE.
+    std::string palettePng = MakePng(4, 2, 8, 3, {std::string("\0\1\2\3", 4), std::string("\3\2\1\0", 4)},
+                                     {{"PLTE", std::string("\xFF\0\0\0\xFF\0\0\0\xFF\xFF\xFF\xFF", 12)}});
+    palettePng[33 + 8 + 12] ^= 1;
     const struct {
         const char* name;
         std::string bytes;
@@ -303,6 +308,10 @@ TEST_F(Host, FilesAreConvertedWhenEveryRowComesFromThem) {
         {"untrailed.gif", MakeGif(4, 2, {frame}).substr(0, MakeGif(4, 2, {frame}).size() - 1), &rgb, ""},
         {"cut-later.gif", twoFrames.substr(0, twoFrames.size() - 6), &rgb,
          "cut-later.gif: only the first of its 2 frames or pages is converted (its frame 2 is cut short)"},
+        {"palette.png", palettePng, nullptr,
+         "palette.png: a truncated or damaged PNG file: its PLTE chunk is damaged (its CRC does not match)"},
+        {"big.tif", std::string("II+\0\x08\0\0\0", 8) + Little(16, 4) + std::string(4, '\0'), nullptr,
+         "big.tif: it is a BigTIFF (a TIFF of 64-bit offsets), which the platform's decoder cannot read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
