@@ -109,6 +109,7 @@ std::vector<WalkCase> WalkCases() {
         {"TIFF strip offsets of 2^30 values", Patched(tiff, 8 + 6 + 2 + 12 * 5 + 4, Little(0x40000000u, 4)), "TIFF",
          "a directory entry points past its end", 3, 2},
         {"TIFF cut inside its directory", tiff.substr(0, tiff.size() - 10), "TIFF", "it ends inside a directory", 0, 0},
+        {"TIFF cut inside its next directory's offset", tiff.substr(0, tiff.size() - 2), "TIFF", "it ends inside a directory", 0, 0},
         {"TIFF of one-row strips with one strip", Tiff(3, 2, {{278, 3, 1, 1}}), "TIFF", "it has 1 strip where its size needs 2", 3, 2},
         {"TIFF of separate planes with one strip", Tiff(3, 2, {{284, 3, 1, 2}}).replace(8 + 6 + 2 + 12 * 6 + 8, 2, Little(3, 2)),
          "TIFF", "it has 1 strip where its size needs 3", 3, 2},
@@ -198,6 +199,22 @@ TEST(FormatWalk, TellsWholeFilesFromCutAndDamagedOnes) {
             EXPECT_EQ(size.Pixels(), uint64_t{c.width} * c.height) << c.what;
         }
     }
+}
+
+// A scan's data runs through every restart marker, RST0 to RST7, to the
+// marker that ends it.
+TEST(FormatWalk, AJpegScanRunsThroughEveryRestartMarker) {
+    const std::string jpeg = Jpeg(5, 4);
+    const size_t restart = jpeg.find(Bytes({0xFF, 0xD0}));
+    ASSERT_NE(restart, std::string::npos);
+    for (int marker = 0xD0; marker <= 0xD7; ++marker) {
+        std::string scan = jpeg;
+        scan[restart + 1] = static_cast<char>(marker);
+        EXPECT_EQ(Narrow(Walk(scan).damage), "") << std::hex << marker;
+    }
+    std::string ended = jpeg;
+    ended[restart + 1] = static_cast<char>(0xD8);  // SOI inside a scan ends it
+    EXPECT_NE(Narrow(Walk(ended).damage), "");
 }
 
 TEST(FormatWalk, CountsFramesAndPages) {
@@ -446,6 +463,19 @@ TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
     metadata.icc = std::string(255 * 65519 + 1, 'x');
     Written(ImageFormat::Jpeg, Jpeg(3, 2), metadata, &dropped);
     EXPECT_EQ(dropped, std::vector<std::wstring>{L"the ICC profile (too large for a JPEG)"});
+    // The largest EXIF block one APP1 segment holds (65535 less its length
+    // and "Exif\0\0"), and one byte more.
+    metadata.icc.clear();
+    for (const size_t bytes : {65527u, 65528u}) {
+        dropped.clear();
+        metadata.exif = Exif(6) + std::string(bytes - Exif(6).size(), '\0');
+        jpeg = Written(ImageFormat::Jpeg, Jpeg(3, 2), metadata, &dropped);
+        facts = Walk(jpeg);
+        EXPECT_EQ(Narrow(facts.damage), "") << bytes;
+        EXPECT_EQ(facts.metadata.exif, bytes == 65527 ? metadata.exif : "") << bytes;
+        EXPECT_EQ(dropped, bytes == 65527 ? std::vector<std::wstring>{}
+                                          : std::vector<std::wstring>{L"EXIF (too large for a JPEG segment)"});
+    }
 }
 
 // The output passes in the encoder's pieces, never held whole: the file is
