@@ -40,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!mended.damage.empty() || mended.gifEndsAt != 0) __builtin_trap();
     }
     ExifResolution(facts.metadata.exif);
+    // An EXIF block that walks still walks without its thumbnail.
+    if (!facts.metadata.exif.empty() && ExifDamage(facts.metadata.exif).empty()) {
+        bool had = false;
+        if (!ExifDamage(ExifWithoutThumbnail(facts.metadata.exif, &had)).empty()) __builtin_trap();
+    }
     IccMismatch(facts.metadata.icc);
     for (const FormatInfo& output : kFormats) {
         if (!output.writable) continue;

@@ -24,7 +24,10 @@ CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output
     }
     // The pixels are not turned: the orientation still says how to show them.
     const uint16_t orientation = input.orientation != 0 ? input.orientation : ExifOrientation(input.exif);
-    if (!input.exif.empty() && holds.exif) {
+    const std::wstring exifDamage = input.exif.empty() ? L"" : ExifDamage(input.exif);
+    if (!exifDamage.empty()) {
+        dropped.push_back(L"EXIF (" + exifDamage + L")");
+    } else if (!input.exif.empty() && holds.exif) {
         bool thumbnail = false;
         metadata.exif = ExifWithoutThumbnail(input.exif, &thumbnail);
         if (thumbnail) dropped.push_back(L"the EXIF thumbnail (it shows the unfiltered image)");

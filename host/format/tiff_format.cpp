@@ -460,13 +460,98 @@ std::string ExifWithOrientation(uint16_t orientation) {
            EntryBytes(false, kOrientation, 3, 1, orientation) + BigEndianBytes(0, 4);
 }
 
+namespace {
+
+constexpr uint16_t kSubDirectories[] = {34665, 34853, 40965};  // EXIF, GPS, interoperability
+constexpr uint16_t kThumbnailAt = 513, kThumbnailBytes = 514;
+
+struct Range {
+    uint64_t from, to;
+};
+
+// The byte ranges a directory, its values and (to a depth of four) the
+// sub-directories it points to take; false when any of them does not lie
+// whole in the block.
+bool Ranges(const ByteSource& bytes, bool little, uint64_t at, int depth, std::set<uint64_t>* seen,
+            std::vector<Range>* ranges) {
+    Directory directory;
+    std::wstring damage;
+    if (!seen->insert(at).second) return true;
+    if (!ReadDirectory(bytes, little, at, &directory, &damage)) return false;
+    ranges->push_back({at, at + 2 + uint64_t{12} * directory.count + 4});
+    for (const auto& [tag, entry] : directory.entries) {
+        if (!Within(bytes, entry)) return false;
+        if (ValueBytes(entry) > 4) ranges->push_back({entry.valueAt, entry.valueAt + ValueBytes(entry)});
+        const bool sub = std::find(std::begin(kSubDirectories), std::end(kSubDirectories), tag) != std::end(kSubDirectories);
+        if (sub && depth < 4) {
+            const std::vector<uint32_t> offset = Values(bytes, directory, entry, 1);
+            if (offset.empty() || !Ranges(bytes, little, offset[0], depth + 1, seen, ranges)) return false;
+        }
+    }
+    return true;
+}
+
+// What the thumbnail's directory (IFD1) takes: itself, its values and the
+// image it points to (a JPEG, or strips).
+std::vector<Range> ThumbnailRanges(const ByteSource& bytes, bool little, uint64_t at) {
+    std::vector<Range> ranges;
+    Directory directory;
+    std::wstring damage;
+    if (!ReadDirectory(bytes, little, at, &directory, &damage)) return ranges;
+    ranges.push_back({at, at + 2 + uint64_t{12} * directory.count + 4});
+    for (const auto& [tag, entry] : directory.entries) {
+        if (ValueBytes(entry) > 4 && Within(bytes, entry)) ranges.push_back({entry.valueAt, entry.valueAt + ValueBytes(entry)});
+    }
+    const auto add = [&](uint16_t atTag, uint16_t bytesTag) {
+        const auto offsets = directory.entries.find(atTag), counts = directory.entries.find(bytesTag);
+        if (offsets == directory.entries.end() || counts == directory.entries.end()) return;
+        const std::vector<uint32_t> from = Values(bytes, directory, offsets->second, offsets->second.count);
+        const std::vector<uint32_t> size = Values(bytes, directory, counts->second, counts->second.count);
+        for (size_t i = 0; i < from.size() && i < size.size(); ++i) {
+            ranges.push_back({from[i], std::min<uint64_t>(uint64_t{from[i]} + size[i], bytes.Size())});
+        }
+    };
+    add(kThumbnailAt, kThumbnailBytes);
+    add(kStripOffsets, kStripByteCounts);
+    return ranges;
+}
+
+}  // namespace
+
+std::wstring ExifDamage(const std::string& exif) {
+    const MemoryBytes bytes(exif);
+    bool little = true;
+    uint32_t first = 0;
+    std::set<uint64_t> seen;
+    std::vector<Range> ranges;
+    if (!ReadHeader(bytes, &little, &first)) return L"its header is damaged";
+    if (!Ranges(bytes, little, first, 0, &seen, &ranges)) return L"a directory or its values lie past its end";
+    return L"";
+}
+
 std::string ExifWithoutThumbnail(const std::string& exif, bool* had) {
     *had = false;
     const MemoryBytes bytes(exif);
     Directory directory;
     if (!FirstDirectory(bytes, &directory) || directory.next == 0) return exif;
     *had = true;
+    std::set<uint64_t> seen;
+    std::vector<Range> kept;
+    Ranges(bytes, directory.little, directory.at, 0, &seen, &kept);
     std::string without = exif;
     without.replace(static_cast<size_t>(directory.at) + 2 + size_t{12} * directory.count, 4, std::string(4, '\0'));
+    // Where the thumbnail lies after all that is kept, as encoders write it,
+    // the block ends before it; else its bytes are cleared where they lie.
+    uint64_t keptEnd = 8, thumbnailStart = exif.size();
+    for (const Range& range : kept) keptEnd = std::max(keptEnd, range.to);
+    const std::vector<Range> thumbnail = ThumbnailRanges(bytes, directory.little, directory.next);
+    for (const Range& range : thumbnail) thumbnailStart = std::min(thumbnailStart, range.from);
+    if (thumbnailStart >= keptEnd) return without.substr(0, static_cast<size_t>(std::min<uint64_t>(keptEnd, exif.size())));
+    for (const Range& range : thumbnail) {
+        for (uint64_t at = range.from; at < range.to && at < without.size(); ++at) {
+            const bool keep = std::any_of(kept.begin(), kept.end(), [&](const Range& k) { return at >= k.from && at < k.to; });
+            if (!keep) without[static_cast<size_t>(at)] = '\0';
+        }
+    }
     return without;
 }

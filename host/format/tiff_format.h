@@ -39,8 +39,14 @@ uint16_t ExifOrientation(const std::string& exif);
 // whose orientation is its own tag (a TIFF).
 std::string ExifWithOrientation(uint16_t orientation);
 
-// `exif` without its thumbnail (its second directory, which shows the
-// unfiltered image); *had says whether it had one.
+// Empty when an EXIF block walks: its header, its first directory and the
+// sub-directories it points to, with every value, lie whole in it; else why not.
+std::wstring ExifDamage(const std::string& exif);
+
+// `exif` without its thumbnail (its second directory and the image it points
+// to, which show the unfiltered image): the block ends before them where
+// they come after all else, as encoders write them; else their bytes are
+// cleared where they lie. *had says whether it had one.
 std::string ExifWithoutThumbnail(const std::string& exif, bool* had);
 
 #endif

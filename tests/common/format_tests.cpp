@@ -419,8 +419,39 @@ TEST(FormatMetadata, AnOutputCarriesOnlyWhatStillDescribesItsPixels) {
     ExifWithoutThumbnail(png.metadata.exif, &thumbnail);
     EXPECT_FALSE(thumbnail);
     EXPECT_EQ(dropped(ImageFormat::Png), "the EXIF thumbnail (it shows the unfiltered image)");
+    // The thumbnail's directory and image are gone from the block, not only unlinked.
+    EXPECT_EQ(png.metadata.exif, Exif(3, false));
+    EXPECT_EQ(carried(ImageFormat::Jpeg).metadata.exif, Exif(3, false));
+    // An EXIF block that does not walk is named and left out.
+    input.exif = Patched(Exif(3), 4, Big(9999, 4));
+    EXPECT_EQ(dropped(ImageFormat::Png), "EXIF (a directory or its values lie past its end)");
+    EXPECT_EQ(carried(ImageFormat::Png).metadata.exif, "");
+    input.exif = Patched(Exif(3), 8, Big(0xFFFF, 2));  // more entries than the block holds
+    EXPECT_EQ(dropped(ImageFormat::Jpeg), "EXIF (a directory or its values lie past its end)");
     input.resolution = {300, 300};
     EXPECT_EQ(carried(ImageFormat::Bmp).metadata.resolution.x, 300);
+}
+
+// A thumbnail that lies before a value of the first directory is cleared
+// where it lies; the rest of the block keeps its place, so every offset in
+// it (a maker note's too) still holds.
+TEST(FormatMetadata, AThumbnailAmongTheBlocksValuesIsClearedWhereItLies) {
+    const std::string description = "a photo";  // 8 bytes with its NUL
+    const uint32_t ifd1 = 8 + 2 + 24 + 4, thumbnail = ifd1 + 2 + 24 + 4;
+    const uint32_t after = thumbnail + static_cast<uint32_t>(kExifThumbnail.size());
+    const std::string exif = std::string("MM\0*", 4) + Big(8, 4) + Big(2, 2) + Big(270, 2) + Big(2, 2) + Big(8, 4) +
+                             Big(after, 4) + Big(274, 2) + Big(3, 2) + Big(1, 4) + Big(6, 2) + Big(0, 2) + Big(ifd1, 4) +
+                             Big(2, 2) + Big(513, 2) + Big(4, 2) + Big(1, 4) + Big(thumbnail, 4) + Big(514, 2) +
+                             Big(4, 2) + Big(1, 4) + Big(static_cast<uint32_t>(kExifThumbnail.size()), 4) + Big(0, 4) +
+                             kExifThumbnail + description + std::string(1, '\0');
+    bool had = false;
+    const std::string without = ExifWithoutThumbnail(exif, &had);
+    EXPECT_TRUE(had);
+    ASSERT_EQ(without.size(), exif.size());
+    EXPECT_EQ(without.substr(0, ifd1 - 4), exif.substr(0, ifd1 - 4));
+    EXPECT_EQ(without.substr(ifd1 - 4), std::string(after - ifd1 + 4, '\0') + exif.substr(after)) << "IFD1 and its image cleared";
+    EXPECT_EQ(ExifOrientation(without), 6);
+    EXPECT_EQ(Narrow(ExifDamage(without)), "");
 }
 
 // What the host writes around an encoder's bytes, in memory.

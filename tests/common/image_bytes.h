@@ -156,13 +156,21 @@ inline std::string IccProfile(const std::string& space, size_t bytes = 600) {
     return profile;
 }
 
+// The bytes of the thumbnail Exif() gives.
+inline const std::string kExifThumbnail("\xFF\xD8thumbnail\xFF\xD9", 13);
+
 // A big-endian EXIF block whose first directory holds `orientation` and,
-// with `thumbnail`, a second directory after it.
+// with `thumbnail`, a second directory after it that points to a JPEG
+// thumbnail after itself, as cameras write them.
 inline std::string Exif(uint16_t orientation, bool thumbnail = false) {
     std::string exif = std::string("MM\0*", 4) + Big(8, 4) + Big(1, 2) + Big(274, 2) + Big(3, 2) + Big(1, 4) +
                        Big(orientation, 2) + Big(0, 2);
     exif += Big(thumbnail ? 26 : 0, 4);
-    if (thumbnail) exif += Big(1, 2) + Big(259, 2) + Big(3, 2) + Big(1, 4) + Big(6, 2) + Big(0, 2) + Big(0, 4);
+    if (thumbnail) {
+        exif += Big(3, 2) + Big(259, 2) + Big(3, 2) + Big(1, 4) + Big(6, 2) + Big(0, 2) + Big(513, 2) + Big(4, 2) +
+                Big(1, 4) + Big(26 + 2 + 36 + 4, 4) + Big(514, 2) + Big(4, 2) + Big(1, 4) +
+                Big(static_cast<uint32_t>(kExifThumbnail.size()), 4) + Big(0, 4) + kExifThumbnail;
+    }
     return exif;
 }
 
