@@ -77,7 +77,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
     }
     const uint32_t frames = format != nullptr ? facts.frames : reader->frames;
     if (frames > 1) {
-        report->Note({in, L"only the first of its " + std::to_wstring(frames) + L" frames or pages is converted" +
+        const std::wstring count = (format != nullptr && facts.framesCapped ? L"more than " : L"") + std::to_wstring(frames);
+        report->Note({in, L"only the first of its " + count + L" frames or pages is converted" +
                               (facts.cutFrames.empty() ? L"" : L" (" + facts.cutFrames + L")")});
     }
     if (reader->deep) report->Note({in, L"it has more than 8 bits a channel; the filter works on 8"});

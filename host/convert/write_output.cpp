@@ -153,9 +153,7 @@ bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, cons
         return false;
     }
     if (!dropped.empty()) {
-        std::wstring names;
-        for (const std::wstring& name : dropped) names += (names.empty() ? L"" : L", ") + name;
-        report->Note({out, L"not carried over from " + planned.in + L": " + names});
+        report->Note({out, L"not carried over from " + planned.in + L": " + ListedOnce(dropped)});
     }
     const std::wstring shown =
         IsKnownMode(applied) ? ModeName(applied) : L"no mode: the settings say " + std::to_wstring(applied);

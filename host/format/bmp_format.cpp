@@ -10,6 +10,7 @@ constexpr uint32_t kCoreHeader = 12, kInfoHeader = 40, kV4Header = 108, kV5Heade
 // Compressions: BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS, BI_JPEG, BI_PNG, BI_ALPHABITFIELDS.
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6;
 constexpr uint32_t kEmbeddedProfile = 0x4D424544;  // 'MBED', a 124-byte header's colour space
+constexpr uint32_t kLinkedProfile = 0x4C494E4B;    // 'LINK': a profile in a file elsewhere
 constexpr uint32_t kSrgb = 0x73524742;             // 'sRGB'
 
 bool KnownHeader(uint32_t size) {
@@ -145,6 +146,9 @@ void WalkBmp(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     if (!core) {
         const double x = ReadLittleEndian(header, 38, 4) * 0.0254, y = ReadLittleEndian(header, 42, 4) * 0.0254;
         if (x > 0 && y > 0) metadata.resolution = {x, y};
+    }
+    if (headerBytes == kV5Header && ReadLittleEndian(header, 70, 4) == kLinkedProfile) {
+        metadata.unreadable.push_back(L"the ICC profile (it is linked to a file outside the image)");
     }
     if (headerBytes == kV5Header && ReadLittleEndian(header, 70, 4) == kEmbeddedProfile) {
         // Its offset counts from the information header's start.

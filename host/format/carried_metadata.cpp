@@ -1,7 +1,26 @@
 #include "host/format/carried_metadata.h"
 
+#include <algorithm>
+
 #include "host/format/icc_profile.h"
 #include "host/format/tiff_format.h"
+
+std::wstring ListedOnce(const std::vector<std::wstring>& names) {
+    std::vector<std::pair<std::wstring, size_t>> counted;
+    for (const std::wstring& name : names) {
+        auto known = std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == name; });
+        if (known == counted.end()) {
+            counted.emplace_back(name, 1);
+        } else {
+            ++known->second;
+        }
+    }
+    std::wstring list;
+    for (const auto& [name, count] : counted) {
+        list += (list.empty() ? L"" : L", ") + name + (count > 1 ? L" (" + std::to_wstring(count) + L" times)" : L"");
+    }
+    return list;
+}
 
 CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output) {
     CarriedMetadata carried;
@@ -32,12 +51,13 @@ CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output
         metadata.exif = ExifWithoutThumbnail(input.exif, &thumbnail);
         if (thumbnail) dropped.push_back(L"the EXIF thumbnail (it shows the unfiltered image)");
     } else if (!input.exif.empty()) {
-        dropped.push_back(orientation != 0 && !holds.orientation ? L"EXIF (its orientation too)" : L"EXIF");
+        // Orientation 1 is the pixels as they are: an output without it loses nothing.
+        dropped.push_back(orientation > 1 && !holds.orientation ? L"EXIF (its orientation too)" : L"EXIF");
     }
     if (orientation != 0 && holds.orientation) {
         if (holds.exif && metadata.exif.empty()) metadata.exif = ExifWithOrientation(orientation);
         if (!holds.exif) metadata.orientation = orientation;
-    } else if (input.orientation != 0) {
+    } else if (input.orientation > 1) {
         dropped.push_back(L"the orientation");
     }
     if (holds.resolution) metadata.resolution = input.resolution;

@@ -18,4 +18,8 @@ struct CarriedMetadata {
 
 CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output);
 
+// The names as one list for a line, each once in the order first met, with
+// how many times where it came more than once: "gAMA, tEXt (200000 times)".
+std::wstring ListedOnce(const std::vector<std::wstring>& names);
+
 #endif

@@ -37,7 +37,8 @@ struct FileFacts {
     std::wstring damage;                 // empty when whole as far as the structure shows; else why not
     std::wstring unsupported;            // a kind of the format the platform's decoder cannot read, as users name it
     uint32_t width = 0, height = 0;      // declared: a GIF's logical screen, a TIFF's first page
-    uint32_t frames = 1;                 // GIF frames, TIFF pages
+    uint32_t frames = 1;                 // GIF and APNG frames, TIFF pages
+    bool framesCapped = false;           // more frames than `frames`, which is where counting stopped
     uint32_t compression = 0;            // a TIFF's first page's (told by the size walk too)
     std::wstring dataKind;               // a TIFF's image data as the decoder meets it ("compressed with
                                          // LZW (5), in YCbCr"); empty for plain uncompressed samples

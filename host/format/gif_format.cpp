@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
+constexpr int kComment = 0xFE;  // an extension's label
 
 // A colour table's bytes by its block's flags: 3 x 2^(n + 1) when present.
 uint64_t ColourTableBytes(int flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; }
@@ -46,7 +47,9 @@ void WalkGif(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
             return;
         }
         if (block == kExtension) {
-            at = bytes.At(at + 1) < 0 ? 0 : AfterSubBlocks(bytes, at + 2);
+            const int label = bytes.At(at + 1);
+            if (label == kComment) facts->metadata.others.push_back(L"its comment");
+            at = label < 0 ? 0 : AfterSubBlocks(bytes, at + 2);
         } else if (block == kImage) {
             const int flags = bytes.At(at + 9);
             // The descriptor (10 bytes), its colour table, the code size, the data.

@@ -46,8 +46,14 @@ void ReadIccp(const std::string& data, ImageMetadata* metadata) {
         return;
     }
     std::string profile;
-    if (!Inflate(std::string_view(data).substr(zero + 2), kMostIccBytes, &profile)) {
-        metadata->unreadable.push_back(L"the ICC profile (it does not inflate)");
+    const Inflated inflated = Inflate(std::string_view(data).substr(zero + 2), kMostIccBytes, &profile);
+    if (inflated == Inflated::TooLarge) {
+        metadata->unreadable.push_back(L"the ICC profile (it inflates to more than " + std::to_wstring(kMostIccBytes) +
+                                       L" bytes, the most the host reads)");
+        return;
+    }
+    if (inflated != Inflated::Whole) {
+        metadata->unreadable.push_back(L"the ICC profile (its compressed data is damaged)");
         return;
     }
     metadata->icc = profile;
@@ -125,6 +131,11 @@ void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
             metadata.exif = data();
         } else if (type == "pHYs") {
             ReadPhys(data(), &metadata.resolution);
+        } else if (type == "acTL" && length >= 4) {
+            // An animated PNG: its frame count (the image data the first frame
+            // or a picture beside the animation).
+            const uint32_t frames = ReadBigEndian(file.Read(at + 8, 4), 0, 4);
+            facts->frames = frames > 1 ? frames : 1;
         } else if (type == "iCCP" || type == "eXIf") {
             metadata.unreadable.push_back(L"its " + name + L" chunk (larger than 16 MiB)");
         } else if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "tEXt" || type == "zTXt" ||

@@ -274,11 +274,12 @@ uint64_t DecoderBytes(const ByteSource& file, const Directory& directory) {
     return bytes + std::min(largest, file.Size());
 }
 
-// The pages after the first, counted along the chain of directories (a loop counts once).
+// The pages, counted along the chain of directories (a loop counts once), to
+// one more than kMostPagesCounted, which stands for more than that.
 uint32_t PageCount(const ByteSource& file, const Directory& first) {
     std::set<uint64_t> seen{first.at};
     uint32_t pages = 1;
-    for (uint64_t at = first.next; at != 0 && pages < kMostPagesCounted && seen.insert(at).second; ++pages) {
+    for (uint64_t at = first.next; at != 0 && pages <= kMostPagesCounted && seen.insert(at).second; ++pages) {
         Directory next;
         std::wstring damage;
         if (!ReadDirectory(file, first.little, at, &next, &damage)) break;
@@ -345,6 +346,8 @@ void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     if (facts->damage.empty()) facts->damage = EntryDamage(file, directory);
     if (!facts->damage.empty()) return;
     facts->frames = PageCount(file, directory);
+    facts->framesCapped = facts->frames > kMostPagesCounted;
+    if (facts->framesCapped) facts->frames = kMostPagesCounted;
     ImageMetadata& metadata = facts->metadata;
     const uint32_t orientation = First(file, directory, kOrientation, 0);
     if (orientation >= 1 && orientation <= 8) metadata.orientation = static_cast<uint16_t>(orientation);

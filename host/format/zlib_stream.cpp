@@ -2,12 +2,12 @@
 
 #include <zlib.h>
 
-bool Inflate(std::string_view stream, size_t limit, std::string* out) {
+Inflated Inflate(std::string_view stream, size_t limit, std::string* out) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
+    out->clear();
+    if (inflateInit(&z) != Z_OK) return Inflated::Damaged;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
     z.avail_in = static_cast<uInt>(stream.size());
-    out->clear();
     char buffer[1 << 14];
     int result = Z_OK;
     while (result == Z_OK) {
@@ -16,15 +16,16 @@ bool Inflate(std::string_view stream, size_t limit, std::string* out) {
         result = inflate(&z, Z_NO_FLUSH);
         const size_t produced = sizeof buffer - z.avail_out;
         if (out->size() + produced > limit) {
-            result = Z_MEM_ERROR;
-            break;
+            inflateEnd(&z);
+            out->clear();
+            return Inflated::TooLarge;
         }
         out->append(buffer, produced);
         if (result == Z_BUF_ERROR && z.avail_in == 0) break;  // the stream ends before its end
     }
     inflateEnd(&z);
     if (result != Z_STREAM_END) out->clear();
-    return result == Z_STREAM_END;
+    return result == Z_STREAM_END ? Inflated::Whole : Inflated::Damaged;
 }
 
 std::string Deflate(std::string_view data) {

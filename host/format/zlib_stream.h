@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
-// The inflated bytes of `stream` into *out; false when it is not a whole
-// zlib stream or inflates to more than `limit` bytes (a small chunk may
-// claim gigabytes).
-bool Inflate(std::string_view stream, size_t limit, std::string* out);
+enum class Inflated { Whole, Damaged, TooLarge };
+
+// The inflated bytes of `stream` into *out, when it is a whole zlib stream
+// of at most `limit` bytes (a small chunk may claim gigabytes); else *out is
+// empty, and the result says which.
+Inflated Inflate(std::string_view stream, size_t limit, std::string* out);
 
 // `data` as a zlib stream at the best compression.
 std::string Deflate(std::string_view data);

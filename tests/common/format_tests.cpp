@@ -233,6 +233,21 @@ TEST(FormatWalk, CountsFramesAndPages) {
     EXPECT_EQ(Narrow(facts.cutFrames), "");
     EXPECT_EQ(GifWithTrailer(MemoryBytes(three.substr(0, three.size() - 1)), facts.gifEndsAt), three);
     EXPECT_EQ(Walk(one).gifEndsAt, 0u);
+    // An animated PNG's frames, from its acTL chunk.
+    EXPECT_EQ(Walk(Png(2, 2, {{"acTL", Big(5, 4) + Big(0, 4)}})).frames, 5u);
+    EXPECT_EQ(Walk(Png(2, 2)).frames, 1u);
+    // More pages than are counted: said as more.
+    std::string pages = Tiff(1, 1);
+    uint32_t next = static_cast<uint32_t>(pages.size());
+    pages.replace(pages.size() - 4, 4, Little(next, 4));
+    for (int page = 0; page < 5000; ++page) {
+        next += 18;
+        pages += Little(1, 2) + TiffEntry(256, 3, 1, 1) + Little(page == 4999 ? 0 : next, 4);
+    }
+    const FileFacts many = Walk(pages);
+    EXPECT_EQ(many.frames, 4096u);
+    EXPECT_TRUE(many.framesCapped);
+    EXPECT_FALSE(Walk(Tiff(1, 1)).framesCapped);
     // Three pages, the last pointing back at the second: counted once each.
     std::string tiff = Tiff(1, 1);
     const uint32_t second = static_cast<uint32_t>(tiff.size()), third = second + 18;
@@ -318,8 +333,14 @@ TEST(FormatMetadata, IsReadFromEachFormat) {
     EXPECT_FALSE(Walk(Png(2, 2)).metadata.resolution.Declared()) << "no pHYs: no resolution";
     EXPECT_FALSE(Walk(Png(2, 2, {{"pHYs", Big(1, 4) + Big(1, 4) + Bytes({0})}})).metadata.resolution.Declared())
         << "an aspect ratio only";
+    // A GIF's comment and a BMP's linked profile are named.
+    std::string commented = Gif(2, 2);
+    commented.insert(19, Bytes({0x21, 0xFE, 2, 'h', 'i', 0}));
+    EXPECT_EQ(Walk(commented).metadata.others, std::vector<std::wstring>{L"its comment"});
+    EXPECT_EQ(Walk(Patched(Bmp(3, 2, 124), 14 + 56, Little(0x4C494E4B, 4))).metadata.unreadable,
+              std::vector<std::wstring>{L"the ICC profile (it is linked to a file outside the image)"});
     EXPECT_EQ(Narrow(Walk(Png(2, 2, {{"iCCP", std::string("cam\0\0", 5) + "garbage"}})).metadata.unreadable.at(0)),
-              "the ICC profile (it does not inflate)");
+              "the ICC profile (its compressed data is damaged)");
     {
         // An ancillary chunk whose CRC is wrong is not read, and said.
         const std::string phys = Png(2, 2, {{"pHYs", Big(11811, 4) + Big(3937, 4) + Bytes({1})}});
@@ -430,6 +451,13 @@ TEST(FormatMetadata, AnOutputCarriesOnlyWhatStillDescribesItsPixels) {
     EXPECT_EQ(dropped(ImageFormat::Jpeg), "EXIF (a directory or its values lie past its end)");
     input.resolution = {300, 300};
     EXPECT_EQ(carried(ImageFormat::Bmp).metadata.resolution.x, 300);
+    // Orientation 1 shows the pixels as they are: nothing is lost without it.
+    input = {};
+    input.orientation = 1;
+    EXPECT_EQ(dropped(ImageFormat::Bmp), "");
+    input = {};
+    input.exif = Exif(1);
+    EXPECT_EQ(dropped(ImageFormat::Bmp), "EXIF");
 }
 
 // A thumbnail that lies before a value of the first directory is cleared
@@ -452,6 +480,13 @@ TEST(FormatMetadata, AThumbnailAmongTheBlocksValuesIsClearedWhereItLies) {
     EXPECT_EQ(without.substr(ifd1 - 4), std::string(after - ifd1 + 4, '\0') + exif.substr(after)) << "IFD1 and its image cleared";
     EXPECT_EQ(ExifOrientation(without), 6);
     EXPECT_EQ(Narrow(ExifDamage(without)), "");
+}
+
+TEST(FormatMetadata, ADroppedNameIsListedOnceWithItsCount) {
+    EXPECT_EQ(ListedOnce({}), L"");
+    EXPECT_EQ(ListedOnce({L"gAMA", L"tEXt", L"cHRM", L"tEXt", L"tEXt"}), L"gAMA, tEXt (3 times), cHRM");
+    const std::vector<std::wstring> many(200000, L"tEXt");
+    EXPECT_EQ(ListedOnce(many), L"tEXt (200000 times)");
 }
 
 // What the host writes around an encoder's bytes, in memory.
@@ -691,10 +726,13 @@ TEST(FormatMetadata, AProfileThatInflatesPastItsLimitIsRefused) {
     const std::string zeros(20u << 20, '\0');
     const std::string stream = Deflate(zeros);
     std::string out;
-    EXPECT_FALSE(Inflate(stream, kMostIccBytes, &out));
-    EXPECT_TRUE(Inflate(stream, zeros.size(), &out));
+    EXPECT_EQ(Inflate(stream, kMostIccBytes, &out), Inflated::TooLarge);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Inflate(stream, zeros.size(), &out), Inflated::Whole);
     EXPECT_EQ(out.size(), zeros.size());
-    EXPECT_FALSE(Inflate(stream.substr(0, stream.size() / 2), zeros.size(), &out)) << "a cut stream";
+    EXPECT_EQ(Inflate(stream.substr(0, stream.size() / 2), zeros.size(), &out), Inflated::Damaged) << "a cut stream";
+    const FileFacts facts = Walk(Png(2, 2, {{"iCCP", std::string("big\0\0", 5) + stream}}));
+    EXPECT_EQ(facts.metadata.unreadable, std::vector<std::wstring>{L"the ICC profile (it inflates to more than 16707345 bytes, the most the host reads)"});
 }
 
 }  // namespace
