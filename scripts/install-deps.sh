@@ -2,13 +2,15 @@
 # Installs what a fresh Debian or Ubuntu machine lacks to build and test the
 # module: the mingw-w64 cross compiler, 32-bit Wine, Xvfb, the Japanese locale
 # and font, the native test and benchmark libraries, and qemu-user to run the
-# native kernel tests on emulated older CPUs, and osslsigncode and openssl to
-# sign a release and test the signing. Does nothing when all
-# of it is already there; uses sudo when not run as root.
+# native kernel tests on emulated older CPUs, osslsigncode and openssl to
+# sign a release and test the signing, and the reference decoders (libpng,
+# libjpeg-turbo, libtiff, giflib) the format walks are tested against. Does
+# nothing when all of it is already there; uses sudo when not run as root.
 set -eu
 
 packages="cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev libstb-dev zlib1g-dev
-g++-mingw-w64-i686 libz-mingw-w64-dev libsimde-dev wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip osslsigncode openssl"
+g++-mingw-w64-i686 libz-mingw-w64-dev libsimde-dev wine wine32:i386 fonts-wine xvfb locales fonts-ipafont-gothic qemu-user zip unzip osslsigncode openssl
+libpng-dev libjpeg-dev libtiff-dev libgif-dev"
 
 missing=""
 for p in $packages; do

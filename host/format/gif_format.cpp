@@ -20,6 +20,68 @@ uint64_t AfterSubBlocks(ByteCursor& bytes, uint64_t at) {
     }
 }
 
+// The pixels an image's LZW data gives, counted without keeping them: the
+// data decoded code by code from its sub-blocks at `at` (after the minimum
+// code size) to its end code, each code's string length tracked. Empty when
+// it gives at least `pixels`; else why not. The platform's decoder makes up
+// what the data lacks.
+std::wstring LzwDamage(ByteCursor& bytes, uint64_t at, int minimumCodeSize, uint64_t pixels) {
+    if (minimumCodeSize < 2 || minimumCodeSize > 8) return L"its first image's code size is out of range";
+    const int clear = 1 << minimumCodeSize, end = clear + 1;
+    uint16_t lengths[4096];
+    int size = minimumCodeSize + 1, next = end + 1, previous = -1;
+    uint64_t given = 0;
+    uint32_t bits = 0;
+    int held = 0, blockLeft = 0;
+    for (;;) {
+        while (held < size) {
+            if (blockLeft == 0) {
+                blockLeft = bytes.At(at++);
+                if (blockLeft <= 0) blockLeft = -1;
+                if (blockLeft < 0) break;
+            }
+            const int byte = bytes.At(at++);
+            if (byte < 0) break;
+            --blockLeft;
+            bits |= static_cast<uint32_t>(byte) << held;
+            held += 8;
+        }
+        if (held < size) break;  // the data ends without its end code
+        const int code = static_cast<int>(bits & ((1u << size) - 1));
+        bits >>= size;
+        held -= size;
+        if (code == clear) {
+            size = minimumCodeSize + 1;
+            next = end + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == end) break;
+        uint16_t length;
+        if (code < clear) {
+            length = 1;
+        } else if (code < next && previous >= 0) {
+            length = lengths[code];
+        } else if (code == next && previous >= 0) {
+            length = static_cast<uint16_t>(lengths[previous] + 1);  // the previous string and its own first pixel
+        } else {
+            return L"its first image's data is damaged (a code not yet defined)";
+        }
+        if (previous >= 0 && next < 4096) {
+            lengths[next] = static_cast<uint16_t>(lengths[previous] + 1);
+            ++next;
+            if (next == (1 << size) && size < 12) ++size;
+        }
+        if (code < clear) lengths[code] = 1;
+        previous = code;
+        given += length;
+        if (given >= pixels) return L"";
+    }
+    return given >= pixels ? L""
+                           : L"its first image's data ends after " + std::to_wstring(given) + L" of its " +
+                                 std::to_wstring(pixels) + L" pixels";
+}
+
 }  // namespace
 
 void WalkGif(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
@@ -53,7 +115,14 @@ void WalkGif(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
         } else if (block == kImage) {
             const int flags = bytes.At(at + 9);
             // The descriptor (10 bytes), its colour table, the code size, the data.
-            at = flags < 0 ? 0 : AfterSubBlocks(bytes, at + 10 + ColourTableBytes(flags) + 1);
+            const uint64_t data = at + 10 + ColourTableBytes(flags) + 1;
+            if (flags >= 0 && images == 0 && data <= bytes.size()) {
+                const std::string descriptor = file.Read(at, 10);
+                const uint64_t pixels = uint64_t{ReadLittleEndian(descriptor, 5, 2)} * ReadLittleEndian(descriptor, 7, 2);
+                facts->damage = LzwDamage(bytes, data, bytes.At(data - 1), pixels);
+                if (!facts->damage.empty()) return;
+            }
+            at = flags < 0 ? 0 : AfterSubBlocks(bytes, data);
         } else {
             facts->damage = L"it holds a block of no known kind";
             return;

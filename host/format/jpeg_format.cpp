@@ -1,6 +1,10 @@
 #include "host/format/jpeg_format.h"
 
+#include <wchar.h>
+
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "host/format/byte_order.h"
 #include "host/format/icc_profile.h"
@@ -49,6 +53,12 @@ uint64_t WalkSegments(ByteCursor& bytes, uint64_t at, Visit visit, std::wstring*
         if (Standalone(marker)) {
             at += 2;
             continue;
+        }
+        if (marker < 0xC0) {  // 0x02-0xBF are reserved, and 0x00 only stuffs a scan's data
+            wchar_t hex[8];
+            swprintf(hex, 8, L"%02X", marker);
+            *damage = std::wstring(L"it holds a marker of no known kind (0x") + hex + L")";
+            return 0;
         }
         if (marker == 0xD9) {
             *ended = true;
@@ -129,6 +139,59 @@ std::string Segment(int marker, const std::string& data) {
            data;
 }
 
+// What the scans of a frame must keep to: each component the frame's, with
+// its quantisation table defined, and in a sequential frame each component
+// in one scan only (a decoder stops at a second).
+struct FrameRules {
+    unsigned defined = 0;                  // a bit for each quantisation table, 0-3
+    std::vector<std::pair<int, int>> components;  // the frame's: identifier, table
+    bool progressive = false;
+    std::vector<int> scanned;              // the components the scans so far have held
+
+    // A DQT segment's data: tables of 64 values, 8 or 16 bits each.
+    bool Define(const std::string& data) {
+        for (size_t at = 0; at < data.size();) {
+            const int precision = ByteAt(data, at) >> 4, table = ByteAt(data, at) & 15;
+            if (precision > 1 || table > 3) return false;
+            at += 1 + 64 * (precision + 1);
+            if (at > data.size()) return false;
+            defined |= 1u << table;
+        }
+        return true;
+    }
+    // A frame header's data: precision, height, width, components.
+    bool Frame(int marker, const std::string& data) {
+        progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        const size_t count = ByteAt(data, 5);
+        if (count == 0 || data.size() < 6 + 3 * count) return false;
+        for (size_t i = 0; i < count; ++i) {
+            const int table = ByteAt(data, 6 + 3 * i + 2);
+            if (table > 3) return false;
+            components.emplace_back(ByteAt(data, 6 + 3 * i), table);
+        }
+        return true;
+    }
+    // A scan header's data: its components, each the frame's, each with its table defined.
+    std::wstring ScanDamage(const std::string& data) {
+        const size_t count = ByteAt(data, 0);
+        if (count == 0 || data.size() < 1 + 2 * count + 3) return L"its scan header is damaged";
+        for (size_t i = 0; i < count; ++i) {
+            const int id = ByteAt(data, 1 + 2 * i);
+            const auto component = std::find_if(components.begin(), components.end(),
+                                                 [&](const auto& c) { return c.first == id; });
+            if (component == components.end()) return L"a scan names a component its frame does not have";
+            if (!(defined & (1u << component->second))) {
+                return L"a scan needs quantisation table " + std::to_wstring(component->second) + L", which it does not define";
+            }
+            if (!progressive && std::find(scanned.begin(), scanned.end(), id) != scanned.end()) {
+                return L"a scan repeats a component of its sequential image";
+            }
+            scanned.push_back(id);
+        }
+        return L"";
+    }
+};
+
 // The luminance table the usual quality scale is defined on (ITU T.81,
 // Annex K), in zig-zag order as a DQT segment holds it.
 constexpr int kLuminance[64] = {16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,
@@ -152,6 +215,7 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     ImageMetadata& metadata = facts->metadata;
     IccParts icc;
     bool frame = false, jfifDensity = false, ended = false;
+    FrameRules rules;
     const auto visit = [&](int marker, uint64_t at, uint32_t length) {
         if (FrameHeader(marker)) {
             if (length < 6) {
@@ -159,12 +223,24 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
                 return false;
             }
             if (!frame) {  // a second frame header does not change the image's size
-                const std::string header = file.Read(at, 6);
+                const std::string header = file.Read(at, length);
                 facts->height = ReadBigEndian(header, 1, 2);
                 facts->width = ReadBigEndian(header, 3, 2);
+                if (!rules.Frame(marker, header)) {
+                    facts->damage = L"its frame header is damaged";
+                    return false;
+                }
             }
             frame = true;
             return depth == WalkDepth::Whole;
+        }
+        if (depth == WalkDepth::Whole && marker == 0xDB && !rules.Define(file.Read(at, length))) {
+            facts->damage = L"its quantisation tables are damaged";
+            return false;
+        }
+        if (depth == WalkDepth::Whole && marker == 0xDA && frame) {
+            facts->damage = rules.ScanDamage(file.Read(at, length));
+            if (!facts->damage.empty()) return false;
         }
         if (depth == WalkDepth::Size) return marker != 0xDA;  // no frame header before the image data
         if (marker == 0xDA && !frame) {

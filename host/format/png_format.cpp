@@ -96,6 +96,14 @@ void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
         const std::string type = chunk.substr(4, 4);
         std::wstring name;
         for (char c : type) name += static_cast<wchar_t>(c >= 0x20 && c < 0x7F ? c : L'?');
+        // A chunk's type is four letters; anything else is a broken chunk, not an unknown one.
+        const bool letters = std::all_of(type.begin(), type.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
+        if (!letters) {
+            facts->damage = L"a chunk's type is not four letters (" + name + L")";
+            return;
+        }
         if (length > kMostChunkBytes) {
             facts->damage = L"its " + name + L" chunk's length is out of range";
             return;

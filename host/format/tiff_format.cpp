@@ -161,6 +161,9 @@ Resolution ResolutionOf(const ByteSource& file, const Directory& directory) {
 
 uint64_t DivideUp(uint64_t value, uint64_t by) { return by == 0 ? 0 : (value + by - 1) / by; }
 
+// a x b, at most 2^64 - 1.
+uint64_t Times(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
 // How the image data is cut: strips or tiles, how many the size needs, and
 // the rows and bytes a row each holds when uncompressed.
 struct Pieces {
@@ -175,7 +178,8 @@ Pieces PiecesOf(const ByteSource& file, const Directory& directory) {
     Pieces pieces;
     pieces.tiled = directory.entries.count(kTileOffsets) != 0;
     const uint64_t width = First(file, directory, kWidth, 0), height = First(file, directory, kHeight, 0);
-    const uint64_t samples = std::max<uint32_t>(First(file, directory, kSamplesPerPixel, 1), 1);
+    // SamplesPerPixel is a SHORT: a larger value is no TIFF's, and counts as its most.
+    const uint64_t samples = std::clamp<uint32_t>(First(file, directory, kSamplesPerPixel, 1), 1, 65535);
     const bool separate = First(file, directory, kPlanarConfiguration, 1) == kSeparatePlanes;
     // Bits of each sample (a sample of more than 64 bits is no TIFF's).
     uint64_t bits = 0;
@@ -183,9 +187,9 @@ Pieces PiecesOf(const ByteSource& file, const Directory& directory) {
     const std::vector<uint32_t> each = bitsEntry == directory.entries.end()
                                            ? std::vector<uint32_t>{}
                                            : Values(file, directory, bitsEntry->second, static_cast<uint32_t>(samples));
-    for (uint64_t i = 0; i < (separate ? 1 : samples); ++i) {
-        bits += std::min<uint64_t>(i < each.size() ? each[i] : (each.empty() ? 1 : each.back()), 64);
-    }
+    const uint64_t counted = separate ? 1 : samples;
+    for (uint64_t i = 0; i < counted && i < each.size(); ++i) bits += std::min<uint64_t>(each[i], 64);
+    if (counted > each.size()) bits += (counted - each.size()) * std::min<uint64_t>(each.empty() ? 1 : each.back(), 64);
     pieces.bitsPerPixel = bits;
     if (pieces.tiled) {
         pieces.pieceWidth = First(file, directory, kTileWidth, 0);
@@ -198,7 +202,7 @@ Pieces PiecesOf(const ByteSource& file, const Directory& directory) {
         pieces.pieceRows = rows == 0 ? height : std::min(rows, height);
         pieces.down = DivideUp(height, pieces.pieceRows);
     }
-    pieces.needed = pieces.across * pieces.down * (separate ? samples : 1);
+    pieces.needed = Times(Times(pieces.across, pieces.down), separate ? samples : 1);
     return pieces;
 }
 
@@ -221,22 +225,35 @@ std::wstring ImageDataDamage(const ByteSource& file, const Directory& directory)
         return L"it has " + std::to_wstring(at.size()) + L" " + (pieces.tiled ? L"tile" : L"strip") +
                (at.size() == 1 ? L"" : L"s") + L" where its size needs " + std::to_wstring(pieces.needed);
     }
-    if (counts == directory.entries.end()) return L"";  // sizes not given: nothing more to check
-    const std::vector<uint32_t> bytes = Values(file, directory, counts->second, counts->second.count);
-    if (at.size() != bytes.size()) return L"its image data's offsets and sizes disagree";
     const bool uncompressed = First(file, directory, kCompression, kUncompressed) == kUncompressed;
     const uint64_t height = First(file, directory, kHeight, 0);
-    const uint64_t rowBytes = DivideUp(pieces.pieceWidth * pieces.bitsPerPixel, 8);
-    for (size_t i = 0; i < at.size(); ++i) {
-        const std::wstring which = kind + std::to_wstring(i + 1) + L" of " + std::to_wstring(at.size());
-        if (uint64_t{at[i]} + bytes[i] > file.Size()) return L"it ends inside its image data (" + which + L")";
-        if (!uncompressed || i >= pieces.needed || rowBytes == 0) continue;
-        // A strip holds its rows, the last one what is left of the height; a tile always its full size.
+    const uint64_t rowBytes = DivideUp(Times(pieces.pieceWidth, pieces.bitsPerPixel), 8);
+    // A strip holds its rows, the last one what is left of the height; a tile always its full size.
+    const auto rowsOf = [&](size_t i) {
         const uint64_t down = i / pieces.across % pieces.down;
-        const uint64_t rows = pieces.tiled ? pieces.pieceRows : std::min(pieces.pieceRows, height - down * pieces.pieceRows);
+        return pieces.tiled ? pieces.pieceRows : std::min(pieces.pieceRows, height - down * pieces.pieceRows);
+    };
+    const auto which = [&](size_t i) { return kind + std::to_wstring(i + 1) + L" of " + std::to_wstring(at.size()); };
+    if (counts == directory.entries.end()) {
+        // Sizes not given: decoders reckon an uncompressed piece's from its
+        // rows, and read a compressed one to the file's end.
+        for (size_t i = 0; i < at.size() && i < pieces.needed; ++i) {
+            const uint64_t reckoned = uncompressed && rowBytes != 0 ? Times(rowsOf(i), rowBytes) : 1;
+            if (at[i] >= file.Size() || reckoned > file.Size() - at[i]) {
+                return L"it ends inside its image data (" + which(i) + L")";
+            }
+        }
+        return L"";
+    }
+    const std::vector<uint32_t> bytes = Values(file, directory, counts->second, counts->second.count);
+    if (at.size() != bytes.size()) return L"its image data's offsets and sizes disagree";
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (uint64_t{at[i]} + bytes[i] > file.Size()) return L"it ends inside its image data (" + which(i) + L")";
+        if (!uncompressed || i >= pieces.needed || rowBytes == 0) continue;
+        const uint64_t rows = rowsOf(i);
         if (rows > bytes[i] / rowBytes) {
-            return L"its " + which + L" holds " + std::to_wstring(bytes[i]) + L" bytes where its rows need " +
-                   std::to_wstring(rows * rowBytes);
+            return L"its " + which(i) + L" holds " + std::to_wstring(bytes[i]) + L" bytes where its rows need " +
+                   std::to_wstring(Times(rows, rowBytes));
         }
     }
     return L"";
