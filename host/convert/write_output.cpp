@@ -1,5 +1,6 @@
 #include "host/convert/write_output.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/codec/output_stream.h"
@@ -39,9 +40,15 @@ bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const For
     Com<OutputStream> stream;  // let go after the encoder, which holds it too
     *stream.out() = new OutputStream(file, splice);
     ImageWriter writer;
+    // Only where the input declares one; an aspect ratio as dots per inch in
+    // that ratio, so that the encoder writes the fields the format's writer
+    // then makes say no unit.
+    const double smaller = std::min(resolution.x, resolution.y);
+    const double x = resolution.AspectOnly() ? 72 * resolution.x / smaller : resolution.x;
+    const double y = resolution.AspectOnly() ? 72 * resolution.y / smaller : resolution.y;
     bool ok = writer.Create(factory, stream.get(), planned.out, format, reader.width, reader.height, reader.alpha,
                             error, palette) &&
-              writer.SetResolution(resolution.x, resolution.y, error);  // only where the input declares one
+              writer.SetResolution(x, y, error);
     if (ok && reader.alpha && !writer.keepsAlpha) {
         report->Note({planned.out, L"this format keeps no transparency; the alpha channel is dropped"});
     }

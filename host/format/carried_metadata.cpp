@@ -60,6 +60,10 @@ CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output
     } else if (input.orientation > 1) {
         dropped.push_back(L"the orientation");
     }
-    if (holds.resolution) metadata.resolution = input.resolution;
+    if (holds.resolution && input.resolution.AspectOnly() && output.metadataWriter == nullptr) {
+        dropped.push_back(L"the aspect ratio (" + std::wstring(output.name) + L" holds a resolution only)");
+    } else if (holds.resolution) {
+        metadata.resolution = input.resolution;
+    }
     return carried;
 }

@@ -11,12 +11,32 @@
 
 struct FormatInfo;
 
-// A resolution in dots per inch; 0 where the file declares none (a PNG
-// without pHYs, a JFIF density of aspect ratio only).
+// A resolution as a file declares it: in dots per inch, kept in dots per
+// centimetre where it was declared so (JFIF units 2, TIFF unit 3); or, with
+// no unit (JFIF units 0, pHYs unit 0, TIFF unit 1), the pixels' aspect ratio
+// only, x : y. 0 where the file declares none.
 struct Resolution {
-    double x = 0, y = 0;
-    bool Declared() const { return x > 0 && y > 0; }
+    enum class Unit { Inch, Centimetre, None };
+    double x = 0, y = 0;  // dots per inch; for Unit::None the ratio's two terms
+    Unit unit = Unit::Inch;
+    bool Declared() const { return x > 0 && y > 0 && unit != Unit::None; }
+    bool AspectOnly() const { return x > 0 && y > 0 && unit == Unit::None; }
 };
+
+// Two whole numbers from 1 to `most` in the ratio x : y, as a container
+// holds an aspect ratio: the terms themselves where they are whole and fit,
+// else scaled so that the larger is `most`.
+inline void RatioTerms(double x, double y, uint32_t most, uint32_t* a, uint32_t* b) {
+    const double larger = x > y ? x : y;
+    if (x == static_cast<uint32_t>(x) && y == static_cast<uint32_t>(y) && larger <= most) {
+        *a = static_cast<uint32_t>(x);
+        *b = static_cast<uint32_t>(y);
+        return;
+    }
+    const double ax = x / larger * most + 0.5, by = y / larger * most + 0.5;
+    *a = ax < 1 ? 1 : static_cast<uint32_t>(ax);
+    *b = by < 1 ? 1 : static_cast<uint32_t>(by);
+}
 
 struct ImageMetadata {
     std::string icc;                      // the ICC profile's bytes, as a whole

@@ -128,9 +128,12 @@ void ReadJfifDensity(const std::string& data, Resolution* resolution) {
     // "JFIF\0", version (2), units (0 aspect only, 1 dots an inch, 2 a centimetre), x and y density.
     if (data.size() < 12 || data.compare(0, 5, "JFIF\0", 5) != 0) return;
     const int units = static_cast<int>(ByteAt(data, 7));
-    const double scale = units == 1 ? 1 : units == 2 ? 2.54 : 0;
-    const double x = ReadBigEndian(data, 8, 2) * scale, y = ReadBigEndian(data, 10, 2) * scale;
-    if (x > 0 && y > 0) *resolution = {x, y};
+    const double x = ReadBigEndian(data, 8, 2), y = ReadBigEndian(data, 10, 2);
+    if (x <= 0 || y <= 0 || units > 2) return;
+    using Unit = Resolution::Unit;
+    *resolution = units == 1 ? Resolution{x, y}
+                 : units == 2 ? Resolution{x * 2.54, y * 2.54, Unit::Centimetre}
+                              : Resolution{x, y, Unit::None};
 }
 
 std::string Segment(int marker, const std::string& data) {
@@ -284,7 +287,10 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
         return;
     }
     icc.Into(&metadata);
-    if (!jfifDensity && !metadata.exif.empty()) metadata.resolution = ExifResolution(metadata.exif);
+    // A JFIF aspect ratio gives way to an EXIF resolution, where there is one.
+    if (!jfifDensity && !metadata.exif.empty() && ExifResolution(metadata.exif).Declared()) {
+        metadata.resolution = ExifResolution(metadata.exif);
+    }
 }
 
 namespace {
@@ -325,9 +331,38 @@ SplicePoint AfterJfif(std::string_view head) {
     return head.size() < end ? SplicePoint::NeedMore() : SplicePoint::At(end);
 }
 
+// The JFIF header's density as the input said it where the encoder says it
+// otherwise: an aspect ratio only (units 0), or dots per centimetre (units
+// 2). The encoder was given a resolution in dots per inch, so it wrote the
+// header; its fields lie before the splice point.
+bool KeepDensityUnit(WritableFile* file, ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
+    const Resolution& resolution = metadata->resolution;
+    const bool perCentimetre = resolution.Declared() && resolution.unit == Resolution::Unit::Centimetre;
+    if (!resolution.AspectOnly() && !perCentimetre) return true;
+    const std::string head = file->Read(0, 18);
+    if (head.size() < 18 || head.compare(0, 4, "\xFF\xD8\xFF\xE0", 4) != 0 || head.compare(6, 5, "JFIF\0", 5) != 0) {
+        dropped->push_back(resolution.AspectOnly() ? L"the aspect ratio (the encoder wrote no JFIF header)"
+                                                   : L"the resolution's unit (the encoder wrote no JFIF header)");
+        return true;
+    }
+    uint32_t x = 0, y = 0;
+    if (resolution.AspectOnly()) {
+        RatioTerms(resolution.x, resolution.y, 65535, &x, &y);
+    } else {
+        const auto density = [](double dpi) {
+            const double perCm = dpi / 2.54 + 0.5;
+            return perCm < 1 ? 1u : perCm > 65535 ? 65535u : static_cast<uint32_t>(perCm);
+        };
+        x = density(resolution.x);
+        y = density(resolution.y);
+    }
+    const char units = resolution.AspectOnly() ? 0 : 2;
+    return file->Write(13, std::string(1, units) + BigEndianBytes(x, 2) + BigEndianBytes(y, 2));
+}
+
 }  // namespace
 
-const MetadataWriter kJpegMetadataWriter = {JpegMetadataSegments, AfterJfif, nullptr};
+const MetadataWriter kJpegMetadataWriter = {JpegMetadataSegments, AfterJfif, KeepDensityUnit};
 
 JpegEncoding ReadJpegEncoding(const ByteSource& file) {
     ByteCursor bytes(file);

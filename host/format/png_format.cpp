@@ -63,9 +63,10 @@ void ReadIccp(const std::string& data, ImageMetadata* metadata) {
 
 void ReadPhys(const std::string& data, Resolution* resolution) {
     // Pixels a unit on each axis; unit 1 is the metre, 0 only an aspect ratio.
-    if (data.size() != 9 || ByteAt(data, 8) != 1) return;
-    const double x = ReadBigEndian(data, 0, 4) * 0.0254, y = ReadBigEndian(data, 4, 4) * 0.0254;
-    if (x > 0 && y > 0) *resolution = {x, y};
+    if (data.size() != 9 || ByteAt(data, 8) > 1) return;
+    const double x = ReadBigEndian(data, 0, 4), y = ReadBigEndian(data, 4, 4);
+    if (x <= 0 || y <= 0) return;
+    *resolution = ByteAt(data, 8) == 1 ? Resolution{x * 0.0254, y * 0.0254} : Resolution{x, y, Resolution::Unit::None};
 }
 
 }  // namespace
@@ -189,6 +190,27 @@ SplicePoint AfterIhdr(std::string_view head) {
     return SplicePoint::At(kIhdrEnd);
 }
 
+// An aspect ratio only, where the input declared one: the encoder was given
+// a resolution, so it wrote a pHYs chunk, whose unit becomes 0 (none) and
+// whose numbers the ratio's terms.
+bool KeepAspectRatio(WritableFile* file, ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
+    if (!metadata->resolution.AspectOnly()) return true;
+    for (uint64_t at = 8; at + 12 <= file->Size();) {
+        const std::string head = file->Read(at, 8);
+        const uint64_t length = ReadBigEndian(head, 0, 4);
+        if (head.compare(4, 4, "pHYs") == 0 && length == 9) {
+            uint32_t x = 0, y = 0;
+            RatioTerms(metadata->resolution.x, metadata->resolution.y, 0x7FFFFFFF, &x, &y);
+            const std::string data = BigEndianBytes(x, 4) + BigEndianBytes(y, 4) + std::string(1, '\0');
+            return file->Write(at + 8, data + BigEndianBytes(Crc32("pHYs" + data), 4));
+        }
+        if (head.compare(4, 4, "IDAT") == 0 || head.compare(4, 4, "IEND") == 0) break;
+        at += 12 + length;
+    }
+    dropped->push_back(L"the aspect ratio (the encoder wrote no pHYs chunk)");
+    return true;
+}
+
 }  // namespace
 
-const MetadataWriter kPngMetadataWriter = {PngMetadataChunks, AfterIhdr, nullptr};
+const MetadataWriter kPngMetadataWriter = {PngMetadataChunks, AfterIhdr, KeepAspectRatio};

@@ -152,11 +152,13 @@ double Rational(const ByteSource& file, const Directory& directory, uint16_t tag
 }
 
 Resolution ResolutionOf(const ByteSource& file, const Directory& directory) {
-    // ResolutionUnit: 1 none, 2 the inch (the default), 3 the centimetre.
+    // ResolutionUnit: 1 none (an aspect ratio), 2 the inch (the default), 3 the centimetre.
     const uint32_t unit = First(file, directory, kResolutionUnit, 2);
-    const double scale = unit == 2 ? 1 : unit == 3 ? 2.54 : 0;
-    const double x = Rational(file, directory, kXResolution) * scale, y = Rational(file, directory, kYResolution) * scale;
-    return x > 0 && y > 0 ? Resolution{x, y} : Resolution{};
+    const double x = Rational(file, directory, kXResolution), y = Rational(file, directory, kYResolution);
+    if (x <= 0 || y <= 0 || unit < 1 || unit > 3) return {};
+    using Unit = Resolution::Unit;
+    return unit == 2 ? Resolution{x, y} : unit == 3 ? Resolution{x * 2.54, y * 2.54, Unit::Centimetre}
+                                                    : Resolution{x, y, Unit::None};
 }
 
 uint64_t DivideUp(uint64_t value, uint64_t by) { return by == 0 ? 0 : (value + by - 1) / by; }
@@ -322,6 +324,8 @@ std::string EntryBytes(bool little, uint16_t tag, uint16_t type, uint32_t count,
 
 }  // namespace
 
+namespace {
+
 // The image data as the decoder meets it, in words: its compression where
 // there is one, and the layouts and colour models decoders may lack.
 std::wstring DataKind(const ByteSource& file, const Directory& directory) {
@@ -338,6 +342,8 @@ std::wstring DataKind(const ByteSource& file, const Directory& directory) {
     }
     return kind;
 }
+
+}  // namespace
 
 void WalkTiff(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     bool little = true;
@@ -390,8 +396,14 @@ namespace {
 // the input declared no resolution: the encoder always writes one) added
 // or replaced; then the header pointed at it.
 bool RewriteFirstDirectory(WritableFile* file, ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
-    const bool noUnit = !metadata->resolution.Declared();
-    if (metadata->icc.empty() && metadata->orientation == 0 && !noUnit) return true;
+    // The resolution as the input declared it where the encoder's, in dots
+    // per inch, says otherwise: in dots per centimetre, an aspect ratio only,
+    // or none (1 : 1 with no unit, baseline TIFF's tags without an invented
+    // resolution).
+    const Resolution& resolution = metadata->resolution;
+    const bool perCentimetre = resolution.Declared() && resolution.unit == Resolution::Unit::Centimetre;
+    const bool ownUnit = !resolution.Declared() || perCentimetre;
+    if (metadata->icc.empty() && metadata->orientation == 0 && !ownUnit) return true;
     Directory directory;
     const auto drop = [&](const wchar_t* why) {
         if (!metadata->icc.empty()) dropped->push_back(std::wstring(L"the ICC profile (") + why + L")");
@@ -413,7 +425,7 @@ bool RewriteFirstDirectory(WritableFile* file, ImageMetadata* metadata, std::vec
     }
     // Offsets are 32-bit: what would pass 4 GiB stays out.
     const uint64_t end = file->Size();
-    const uint64_t listBytes = 2 + uint64_t{12} * (entries.size() + 3) + 4 + 2;
+    const uint64_t listBytes = 2 + uint64_t{12} * (entries.size() + 5) + 4 + 2 + 16;
     if (end + metadata->icc.size() + listBytes > 0xFFFFFFFFu && !metadata->icc.empty()) {
         dropped->push_back(L"the ICC profile (the TIFF would pass 4 GiB)");
         metadata->icc.clear();
@@ -429,7 +441,22 @@ bool RewriteFirstDirectory(WritableFile* file, ImageMetadata* metadata, std::vec
     if (metadata->orientation != 0) {
         entries[kOrientation] = EntryBytes(little, kOrientation, 3, 1, metadata->orientation);
     }
-    if (noUnit) entries[kResolutionUnit] = EntryBytes(little, kResolutionUnit, 3, 1, 1);
+    if (ownUnit) {
+        uint32_t x = 1, y = 1, each = 1;  // numerators over one denominator
+        if (perCentimetre) {
+            each = 100;
+            x = static_cast<uint32_t>(resolution.x / 2.54 * each + 0.5);
+            y = static_cast<uint32_t>(resolution.y / 2.54 * each + 0.5);
+        } else if (resolution.AspectOnly()) {
+            RatioTerms(resolution.x, resolution.y, 0x7FFFFFFF, &x, &y);
+        }
+        entries[kResolutionUnit] = EntryBytes(little, kResolutionUnit, 3, 1, perCentimetre ? 3 : 1);
+        pad();
+        entries[kXResolution] = EntryBytes(little, kXResolution, 5, 1, static_cast<uint32_t>(end + tail.size()));
+        tail += NumberBytes(little, x, 4) + NumberBytes(little, each, 4);
+        entries[kYResolution] = EntryBytes(little, kYResolution, 5, 1, static_cast<uint32_t>(end + tail.size()));
+        tail += NumberBytes(little, y, 4) + NumberBytes(little, each, 4);
+    }
     if (!metadata->icc.empty()) {
         pad();
         entries[kIcc] = EntryBytes(little, kIcc, 7, static_cast<uint32_t>(metadata->icc.size()),

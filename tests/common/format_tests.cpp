@@ -541,6 +541,8 @@ TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
     EXPECT_EQ(facts.metadata.icc, metadata.icc);
     EXPECT_EQ(facts.metadata.orientation, 8);
     EXPECT_FALSE(facts.metadata.resolution.Declared()) << "ResolutionUnit 1";
+    EXPECT_TRUE(facts.metadata.resolution.AspectOnly()) << "XResolution and YResolution 1/1, as baseline TIFF asks";
+    EXPECT_EQ(facts.metadata.resolution.x, 1);
     EXPECT_EQ(facts.width, 3u);
     EXPECT_TRUE(dropped.empty());
     metadata.icc = std::string(255 * 65519 + 1, 'x');
@@ -559,6 +561,66 @@ TEST(FormatMetadata, WhatAWriterPutsInTheWalkReadsBack) {
         EXPECT_EQ(dropped, bytes == 65527 ? std::vector<std::wstring>{}
                                           : std::vector<std::wstring>{L"EXIF (too large for a JPEG segment)"});
     }
+}
+
+// A resolution goes out as the input declared it: in dots per centimetre
+// where it was so declared, or as an aspect ratio alone, in every output
+// that can say so, and named where one cannot.
+TEST(FormatMetadata, AResolutionKeepsItsUnitOrHasNone) {
+    using Unit = Resolution::Unit;
+    // Read: no unit in each container is an aspect ratio; JFIF and TIFF keep centimetres.
+    Resolution r = Walk(Png(2, 2, {{"pHYs", Big(2, 4) + Big(1, 4) + Bytes({0})}})).metadata.resolution;
+    EXPECT_TRUE(r.AspectOnly());
+    EXPECT_EQ(r.x, 2);
+    EXPECT_EQ(r.y, 1);
+    r = Walk(Jpeg(4, 4, {}, Bytes({0, 0, 3, 0, 2}))).metadata.resolution;
+    EXPECT_TRUE(r.AspectOnly());
+    EXPECT_EQ(r.x, 3);
+    r = Walk(Jpeg(4, 4, {}, Bytes({2, 0, 118, 0, 118}))).metadata.resolution;
+    EXPECT_EQ(r.unit, Unit::Centimetre);
+    const uint32_t at = TiffExtraAt(3, 2, 3);
+    r = Walk(Tiff(3, 2, {{282, 5, 1, at}, {283, 5, 1, at}, {296, 3, 1, 3}}, Little(118, 4) + Little(1, 4))).metadata.resolution;
+    EXPECT_EQ(r.unit, Unit::Centimetre);
+    EXPECT_NEAR(r.x, 299.72, 0.01);
+    // Written: into JPEG's JFIF header, TIFF's tags and PNG's pHYs as the encoder wrote them.
+    std::vector<std::wstring> dropped;
+    ImageMetadata metadata;
+    metadata.resolution = {3, 2, Unit::None};
+    const std::string phys = Png(3, 2, {{"pHYs", Big(2834, 4) + Big(1890, 4) + Bytes({1})}});
+    for (const auto& [format, encoded] : std::vector<std::pair<ImageFormat, std::string>>{
+             {ImageFormat::Jpeg, Jpeg(3, 2)}, {ImageFormat::Tiff, Tiff(3, 2)}, {ImageFormat::Png, phys}}) {
+        const FileFacts facts = Walk(Written(format, encoded, metadata, &dropped));
+        EXPECT_EQ(Narrow(facts.damage), "") << static_cast<int>(format);
+        EXPECT_TRUE(facts.metadata.resolution.AspectOnly()) << static_cast<int>(format);
+        EXPECT_EQ(facts.metadata.resolution.x, 3) << static_cast<int>(format);
+        EXPECT_EQ(facts.metadata.resolution.y, 2) << static_cast<int>(format);
+    }
+    EXPECT_TRUE(dropped.empty());
+    Written(ImageFormat::Png, Png(3, 2), metadata, &dropped);
+    EXPECT_EQ(dropped, std::vector<std::wstring>{L"the aspect ratio (the encoder wrote no pHYs chunk)"});
+    metadata.resolution = {299.72, 299.72, Unit::Centimetre};
+    for (const auto& [format, encoded] : std::vector<std::pair<ImageFormat, std::string>>{
+             {ImageFormat::Jpeg, Jpeg(3, 2)}, {ImageFormat::Tiff, Tiff(3, 2)}}) {
+        const FileFacts facts = Walk(Written(format, encoded, metadata, &dropped));
+        EXPECT_EQ(facts.metadata.resolution.unit, Unit::Centimetre) << static_cast<int>(format);
+        EXPECT_NEAR(facts.metadata.resolution.x, 299.72, 0.01) << static_cast<int>(format);
+    }
+    // A BMP holds a resolution but no aspect ratio alone.
+    ImageMetadata input;
+    input.resolution = {3, 2, Unit::None};
+    const CarriedMetadata bmp = MetadataFor(input, InfoOf(ImageFormat::Bmp));
+    EXPECT_FALSE(bmp.metadata.resolution.AspectOnly());
+    EXPECT_EQ(bmp.dropped, std::vector<std::wstring>{L"the aspect ratio (BMP holds a resolution only)"});
+    // The terms of a ratio, whole and within a container's bound.
+    uint32_t a = 0, b = 0;
+    RatioTerms(3, 2, 65535, &a, &b);
+    EXPECT_EQ(a * 10 + b, 32u);
+    RatioTerms(0.5, 1, 65535, &a, &b);
+    EXPECT_EQ(a, 32768u);
+    EXPECT_EQ(b, 65535u);
+    RatioTerms(100000, 1, 65535, &a, &b);
+    EXPECT_EQ(a, 65535u);
+    EXPECT_EQ(b, 1u);
 }
 
 // The output passes in the encoder's pieces, never held whole: the file is

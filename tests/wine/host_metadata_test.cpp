@@ -143,6 +143,8 @@ TEST_F(Host, MetadataGoesOnlyWhereItStillDescribesThePixels) {
             EXPECT_EQ(TiffShort(bytes, 274), 6);
             EXPECT_EQ(TiffUndefined(bytes, 34675), profile);
             EXPECT_EQ(TiffShort(bytes, 296), 1) << "ResolutionUnit: no absolute unit";
+            EXPECT_EQ(TiffRational(bytes, 282), 1) << "XResolution 1/1, which baseline TIFF asks for";
+            EXPECT_EQ(TiffRational(bytes, 283), 1) << "YResolution 1/1";
         } else {
             int32_t perMetre = -1;
             memcpy(&perMetre, &bytes[38], 4);
@@ -155,6 +157,45 @@ TEST_F(Host, MetadataGoesOnlyWhereItStillDescribesThePixels) {
             EXPECT_EQ(run.err.find("not carried over"), std::string::npos) << kind << ": " << run.err;
         }
     }
+}
+
+// A resolution of no unit, only the pixels' aspect ratio, goes into every
+// output that can say so, and is named where one cannot; one declared in
+// dots per centimetre stays in them.
+TEST_F(Host, AnAspectRatioAndDotsPerCentimetreAreKept) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) rows.emplace_back(sample.begin() + 3 * width * y, sample.begin() + 3 * width * (y + 1));
+    WriteBytes(work_ + "aspect.png", MakePng(width, height, 8, 2, rows, {{"pHYs", Big(3, 4) + Big(2, 4) + std::string(1, '\0')}}));
+    for (const char* extension : {"png", "jpg", "tif", "bmp"}) {
+        const std::string out = work_ + "aspect-out." + extension, kind = extension;
+        const HostRun run = RunHost("run " + work_ + "aspect.png " + out + " --mode red");
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const std::string bytes = ReadWholeFile(out);
+        if (kind == "png") {
+            EXPECT_EQ(ChunkData(bytes, "pHYs"), Big(3, 4) + Big(2, 4) + std::string(1, '\0'));
+        } else if (kind == "jpg") {
+            EXPECT_EQ(bytes.substr(13, 5), std::string("\0\0\x03\0\x02", 5)) << "JFIF units 0, density 3 : 2";
+        } else if (kind == "tif") {
+            EXPECT_EQ(TiffShort(bytes, 296), 1) << "ResolutionUnit: none";
+            EXPECT_EQ(TiffRational(bytes, 282), 3);
+            EXPECT_EQ(TiffRational(bytes, 283), 2);
+        } else {
+            EXPECT_NE(run.err.find("not carried over from " + work_ + "aspect.png: the aspect ratio (BMP holds a resolution only)"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    // 118 dots a centimetre in a JPEG stays so in a JPEG, not 300 an inch.
+    ASSERT_TRUE(stbi_write_jpg((work_ + "cm.jpg").c_str(), width, height, 3, sample.data(), 90));
+    std::string jpeg = ReadWholeFile(work_ + "cm.jpg");
+    ASSERT_EQ(jpeg.substr(6, 5), std::string("JFIF\0", 5));
+    jpeg.replace(13, 5, std::string("\x02\0\x76\0\x76", 5));
+    WriteBytes(work_ + "cm.jpg", jpeg);
+    const HostRun run = RunHost("run " + work_ + "cm.jpg " + work_ + "cm-out.jpg --mode red");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(ReadWholeFile(work_ + "cm-out.jpg").substr(13, 5), std::string("\x02\0\x76\0\x76", 5));
 }
 
 }  // namespace
