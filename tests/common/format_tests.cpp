@@ -356,6 +356,13 @@ TEST(FormatMetadata, IsReadFromEachFormat) {
     EXPECT_EQ(Walk(commented).metadata.others, std::vector<std::wstring>{L"its comment"});
     EXPECT_EQ(Walk(Patched(Bmp(3, 2, 124), 14 + 56, Little(0x4C494E4B, 4))).metadata.unreadable,
               std::vector<std::wstring>{L"the ICC profile (it is linked to a file outside the image)"});
+    // An iCCP chunk that ends on its name's NUL, or right after it, has no compression byte or stream.
+    for (const std::string& data : {std::string("cam\0", 4), std::string("cam\0\0", 5)}) {
+        EXPECT_EQ(Walk(Png(2, 2, {{"iCCP", data}})).metadata.unreadable,
+                  data.size() == 4 ? std::vector<std::wstring>{L"the ICC profile (its iCCP chunk is damaged)"}
+                                   : std::vector<std::wstring>{L"the ICC profile (its compressed data is damaged)"})
+            << data.size();
+    }
     EXPECT_EQ(Narrow(Walk(Png(2, 2, {{"iCCP", std::string("cam\0\0", 5) + "garbage"}})).metadata.unreadable.at(0)),
               "the ICC profile (its compressed data is damaged)");
     {
