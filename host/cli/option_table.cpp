@@ -20,7 +20,8 @@ constexpr OptionInfo kOptionTable[kOptionCount] = {
      L"writes each IN to DIR as NAME.EXT: the input's format where it can be\n"
      L"written, PNG otherwise. A file that fails is reported and the others go on.\n"
      L"IN may be a pattern (*.png, photo?.jpg), expanded and sorted here; @LIST,\n"
-     L"a text file of one path a line (UTF-8, or UTF-16 with its byte-order mark);\n"
+     L"a text file of one path a line (UTF-8, UTF-16 with its byte-order mark, or\n"
+     L"the system's code page);\n"
      L"or a folder, for the images in it (never DIR itself)."},
     {OptionId::Recursive, L"--recursive", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kRunBatch,
      L"takes the folders below a folder IN too, into the same subfolders of DIR;\n"

@@ -136,9 +136,14 @@ bool ListLines(const std::string& bytes, std::vector<std::wstring>* lines) {
             text += static_cast<wchar_t>(little ? a | b << 8 : b | a << 8);
         }
     } else {
-        const size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const bool marked = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
         // UTF-16 without its mark has NULs between ASCII letters; no path holds one.
-        if (bytes.find('\0') != std::string::npos || !WidenUtf8Strictly(bytes.substr(at), &text)) return false;
+        if (bytes.find('\0') != std::string::npos) return false;
+        // UTF-8, else (without UTF-8's mark) the system's code page, as the
+        // console's own commands write files.
+        if (!WidenUtf8Strictly(bytes.substr(marked ? 3 : 0), &text) && (marked || !WidenAnsiStrictly(bytes, &text))) {
+            return false;
+        }
     }
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find(L'\n', at);
@@ -167,7 +172,8 @@ bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, co
             }
             std::vector<std::wstring> lines;
             if (!ListLines(FileBytes(LongPath(list)), &lines)) {
-                *failure = {list, L"the list is neither UTF-8 nor UTF-16 text with its byte-order mark; save it as UTF-8"};
+                *failure = {list, L"the list is not text: neither UTF-8, nor UTF-16 with its byte-order mark, nor the "
+                                  L"system's code page; save it as UTF-8"};
                 return false;
             }
             for (const std::wstring& line : lines) {

@@ -34,16 +34,24 @@ std::wstring Widen(const std::string& text, UINT codePage) {
     return wide;
 }
 
-bool WidenUtf8Strictly(const std::string& text, std::wstring* wide) {
+namespace {
+
+bool WidenStrictly(UINT codePage, const std::string& text, std::wstring* wide) {
     wide->clear();
     if (text.empty()) return true;
     const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
     if (length <= 0) return false;
     wide->resize(length);
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide->data(), length);
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, wide->data(), length);
     return true;
 }
+
+}  // namespace
+
+bool WidenUtf8Strictly(const std::string& text, std::wstring* wide) { return WidenStrictly(CP_UTF8, text, wide); }
+
+bool WidenAnsiStrictly(const std::string& text, std::wstring* wide) { return WidenStrictly(CP_ACP, text, wide); }
 
 std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {

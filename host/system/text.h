@@ -10,6 +10,10 @@
 std::wstring Widen(const std::string& text, UINT codePage);
 // UTF-8 `text` as wide text; false when it is not valid UTF-8.
 bool WidenUtf8Strictly(const std::string& text, std::wstring* wide);
+
+// The same for text in the system's ANSI code page (932 on a Japanese
+// Windows), as `dir /b > list.txt` writes it.
+bool WidenAnsiStrictly(const std::string& text, std::wstring* wide);
 // `text` with every `from` made `to`.
 std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to);
 std::string Utf8(const std::wstring& text);

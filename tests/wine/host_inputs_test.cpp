@@ -62,8 +62,9 @@ TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
 
 // The lines of a list as editors and shells write them: UTF-8 with or
 // without its mark, UTF-16 with its mark (PowerShell 5's >); a name with the
-// spaces and dots Windows drops at its end, blank lines. A list in another
-// code page is named as such.
+// spaces and dots Windows drops at its end, blank lines; the system's code
+// page (932 here), as `dir /b > list.txt` writes it. A list in none of them
+// is named as such.
 TEST_F(Host, ListsInEveryEncodingAndNamesAsWindowsTakesThem) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
@@ -86,10 +87,16 @@ TEST_F(Host, ListsInEveryEncodingAndNamesAsWindowsTakesThem) {
         EXPECT_EQ(result.out, "wrote " + views + "c d.bmp (red)\nwrote " + views + "caf\xC3\xA9.png (red)\n") << c.what;
         EXPECT_EQ(result.err, "") << c.what;
     }
+    CopyTo(work_ + "sample.png", work_ + "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.png");  // テスト
     WriteBytes(work_ + "list.txt", work_ + "\x83\x65\x83\x58\x83\x67.png\r\n");  // テスト in code page 932
+    const std::string views = work_ + "views-932\\";
+    const HostRun ansi = RunHost("run @" + work_ + "list.txt --out-dir " + views + " --mode red");
+    EXPECT_EQ(ansi.exitCode, 0u) << ansi.err;
+    EXPECT_EQ(ansi.out, "wrote " + views + "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.png (red)\n");
+    WriteBytes(work_ + "list.txt", work_ + "\x83\x20.png\r\n");  // a lead byte of 932 without its trail byte
     const HostRun other = RunHost("run @" + work_ + "list.txt --out-dir " + work_ + "none --mode red");
     EXPECT_EQ(other.exitCode, 1u);
-    EXPECT_NE(other.err.find("list.txt: the list is neither UTF-8 nor UTF-16"), std::string::npos) << other.err;
+    EXPECT_NE(other.err.find("list.txt: the list is not text: neither UTF-8, nor UTF-16"), std::string::npos) << other.err;
     EXPECT_FALSE(Exists(work_ + "none"));
 }
 
