@@ -22,11 +22,23 @@ bool ToAnsi(const std::wstring& path, std::string* ansi) {
 
 constexpr wchar_t kPrivatePrefix[] = L"quarvelton-run-";
 
-// Whether the process `id` still runs: its folder is then its own.
-bool StillRuns(DWORD id) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+// When a process started, as 16 hex digits: with its id, what tells it from
+// a later process given the same id (as Wine gives its first ones). Empty
+// when it cannot be read.
+std::wstring StartOf(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return L"";
+    wchar_t text[17];
+    swprintf(text, 17, L"%08lX%08lX", created.dwHighDateTime, created.dwLowDateTime);
+    return text;
+}
+
+// Whether the process `id` that started at `start` (empty: at any time, for
+// folders named before starts were) still runs: its folder is then its own.
+bool StillRuns(DWORD id, const std::wstring& start) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
     if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's, running
-    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT && (start.empty() || StartOf(process) == start);
     CloseHandle(process);
     return running;
 }
@@ -37,8 +49,11 @@ void RemoveFolderAndFile(const std::wstring& folder) {
 }
 
 // Removes the private folders in `base` of runs that no longer run (killed
-// before they could remove their own): quarvelton-run-PID-N.
+// before they could remove their own): quarvelton-run-PID-START-N, a run
+// known by its process id and when it started; quarvelton-run-PID-N as
+// earlier versions named them.
 void RemoveStaleFolders(const std::wstring& base) {
+    const std::wstring self = StartOf(GetCurrentProcess());
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((base + kPrivatePrefix + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -47,10 +62,36 @@ void RemoveStaleFolders(const std::wstring& base) {
         const wchar_t* at = found.cFileName + wcslen(kPrivatePrefix);
         wchar_t* end = nullptr;
         const unsigned long id = wcstoul(at, &end, 10);
-        if (end == at || *end != L'-' || id == GetCurrentProcessId() || StillRuns(id)) continue;
+        if (end == at || *end != L'-') continue;
+        const std::wstring rest = end + 1;
+        const bool started = rest.size() > 17 && rest[16] == L'-' &&
+                             rest.find_first_not_of(L"0123456789ABCDEF") >= 16;
+        const std::wstring start = started ? rest.substr(0, 16) : L"";
+        // This process writes only named starts: one of its id without is
+        // another's that had the id before it.
+        const bool own = id == GetCurrentProcessId() && started && start == self;
+        const bool earlierSameId = id == GetCurrentProcessId() && !own;
+        if (own || (!earlierSameId && StillRuns(id, start))) continue;
         RemoveFolderAndFile(base + found.cFileName + L"\\");
     } while (FindNextFileW(search, &found));
     FindClose(search);
+}
+
+// Where this run's private folder goes: TEMP, or its short (8.3) form where
+// TEMP's name holds characters outside the ANSI code page, which the module
+// takes its settings folder in; empty when neither can be said in it.
+std::wstring PrivateBase() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return L"";
+    std::wstring base(temp, length);
+    std::string ansi;
+    if (ToAnsi(base, &ansi)) return base;
+    wchar_t shortName[MAX_PATH + 1];
+    const DWORD shortLength = GetShortPathNameW(base.c_str(), shortName, MAX_PATH + 1);
+    if (shortLength == 0 || shortLength > MAX_PATH) return L"";
+    base.assign(shortName, shortLength);
+    return ToAnsi(base, &ansi) ? base : L"";
 }
 
 }  // namespace
@@ -77,14 +118,22 @@ bool OpenSettingsDirectory(const std::wstring& directory, bool create, SettingsD
 }
 
 bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error) {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-    std::wstring base = length > 0 && length <= MAX_PATH ? std::wstring(temp, length) : L"";
+    const std::wstring base = PrivateBase();
+    if (base.empty()) {
+        *error = L"the temporary folder's name cannot be written in this system's ANSI code page, which the module "
+                 L"takes, and it has no short name that can; set TEMP to another folder";
+        return false;
+    }
     RemoveStaleFolders(base);
+    const std::wstring start = StartOf(GetCurrentProcess());
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::wstring candidate = base + kPrivatePrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(attempt) + L"\\";
-        if (CreateDirectoryW(candidate.c_str(), nullptr)) return OpenSettingsDirectory(candidate, false, settings, error);
+        const std::wstring candidate = base + kPrivatePrefix + std::to_wstring(GetCurrentProcessId()) + L"-" + start +
+                                       L"-" + std::to_wstring(attempt) + L"\\";
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+            if (OpenSettingsDirectory(candidate, false, settings, error)) return true;
+            RemoveDirectoryW(candidate.c_str());  // a run that fails leaves nothing
+            return false;
+        }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             *error = L"cannot create a settings directory for this run in " + base + L": " +
                      SystemMessage(GetLastError(), {candidate});

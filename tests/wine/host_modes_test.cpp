@@ -77,17 +77,39 @@ TEST_F(Host, ARunWithModeLeavesNoSettingsFolderBehind) {
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     const std::string temporary = work_ + "tmp\\";
     ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
-    // What runs killed outright leave, and a running one's (this test's).
-    const std::string killed = "quarvelton-run-999999-0", running = "quarvelton-run-" + std::to_string(GetCurrentProcessId()) + "-0";
-    for (const std::string& folder : {killed, running}) {
+    // What runs killed outright leave, and a running one's (this test's),
+    // named by its id and when it started: a folder of this test's id and
+    // another start is a killed run's whose id the test was given later.
+    FILETIME created, exited, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+    char start[17];
+    snprintf(start, sizeof start, "%08lX%08lX", created.dwHighDateTime, created.dwLowDateTime);
+    const std::string self = "quarvelton-run-" + std::to_string(GetCurrentProcessId()) + "-";
+    const std::string killed = "quarvelton-run-999999-0", running = self + start + "-0";
+    const std::string earlier = self + "0000000000000001-0", runningBefore = self + "0";
+    for (const std::string& folder : {killed, running, earlier, runningBefore}) {
         ASSERT_TRUE(CreateDirectoryA((temporary + folder).c_str(), nullptr));
         WriteSettingsFile(temporary + folder + "\\", "4");
     }
     const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --mode cyan", {}, temporary);
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 3));
-    EXPECT_EQ(FilesStartingWith(temporary, ""), std::vector<std::string>{running})
+    EXPECT_EQ(FilesStartingWith(temporary, ""), (std::vector<std::string>{runningBefore, running}))
         << "the run's own settings folder, or a killed run's, was left in " << temporary;
+}
+
+// A TEMP whose name the module's code page cannot hold: the run's private
+// folder goes where its short name points, and nothing is left.
+TEST_F(Host, ARunWithModeWorksWhateverTempIsNamed) {
+    int width, height;
+    const std::vector<uint8_t> sample = SampleRgb(&width, &height);
+    ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    const std::string temporary = work_ + "t\xC3\xA4mp\\";  // "tämp": ä is not in code page 932
+    ASSERT_TRUE(CreateDirectoryW(Wide(temporary).c_str(), nullptr));
+    const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png --mode cyan", {}, temporary);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 3));
+    EXPECT_EQ(FilesStartingWith(temporary, ""), std::vector<std::string>{}) << "a folder was left in " << temporary;
 }
 
 TEST_F(Host, TheSettingsFolderHoldsUpTo241Bytes) {
