@@ -50,6 +50,10 @@ uint64_t WalkSegments(ByteCursor& bytes, uint64_t at, Visit visit, std::wstring*
             ++at;
             continue;
         }
+        if (marker == 0xD8) {  // the file's own SOI came before this walk began
+            *damage = L"it holds a second start-of-image marker";
+            return 0;
+        }
         if (Standalone(marker)) {
             at += 2;
             continue;
@@ -162,6 +166,30 @@ struct FrameRules {
         }
         return true;
     }
+    // A DHT segment's data: tables of 16 code counts and their values, each
+    // a prefix code (no code of all ones), a DC table's values at most 15.
+    static bool HuffmanTablesWhole(const std::string& data) {
+        for (size_t at = 0; at < data.size();) {
+            const int kind = ByteAt(data, at) >> 4, table = ByteAt(data, at) & 15;
+            if (kind > 1 || table > 3 || at + 17 > data.size()) return false;
+            uint32_t total = 0, code = 0;
+            bool begun = false;
+            for (int length = 1; length <= 16; ++length) {
+                const uint32_t count = ByteAt(data, at + length);
+                total += count;
+                code += count;
+                begun = begun || count > 0;
+                if (begun && code >= (1u << length)) return false;
+                code <<= 1;
+            }
+            if (total > 256 || at + 17 + total > data.size()) return false;
+            for (uint32_t i = 0; kind == 0 && i < total; ++i) {
+                if (ByteAt(data, at + 17 + i) > 15) return false;
+            }
+            at += 17 + total;
+        }
+        return true;
+    }
     // A frame header's data: precision, height, width, components.
     bool Frame(int marker, const std::string& data) {
         progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
@@ -239,6 +267,10 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
         }
         if (depth == WalkDepth::Whole && marker == 0xDB && !rules.Define(file.Read(at, length))) {
             facts->damage = L"its quantisation tables are damaged";
+            return false;
+        }
+        if (depth == WalkDepth::Whole && marker == 0xC4 && !FrameRules::HuffmanTablesWhole(file.Read(at, length))) {
+            facts->damage = L"its Huffman tables are damaged";
             return false;
         }
         if (depth == WalkDepth::Whole && marker == 0xDA && frame) {

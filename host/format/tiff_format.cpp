@@ -120,11 +120,14 @@ bool Within(const ByteSource& file, const Entry& entry) {
 }
 
 // The entry's BYTE, SHORT or LONG values, at most `most` of them; none when
-// they do not lie in the file.
+// they do not lie in the file. Their signed kinds are read as decoders read
+// them, as the same bytes unsigned.
 std::vector<uint32_t> Values(const ByteSource& file, const Directory& directory, const Entry& entry, uint32_t most) {
     std::vector<uint32_t> values;
     const uint32_t size = TypeBytes(entry.type);
-    if ((entry.type != 1 && entry.type != 3 && entry.type != 4) || !Within(file, entry)) return values;
+    const bool whole = entry.type == 1 || entry.type == 3 || entry.type == 4 || entry.type == 6 || entry.type == 8 ||
+                       entry.type == 9;
+    if (!whole || !Within(file, entry)) return values;
     const uint32_t count = std::min(entry.count, most);
     const std::string bytes = file.Read(entry.valueAt, count * size);
     const Reader reader{file, directory.little};
@@ -183,15 +186,15 @@ Pieces PiecesOf(const ByteSource& file, const Directory& directory) {
     // SamplesPerPixel is a SHORT: a larger value is no TIFF's, and counts as its most.
     const uint64_t samples = std::clamp<uint32_t>(First(file, directory, kSamplesPerPixel, 1), 1, 65535);
     const bool separate = First(file, directory, kPlanarConfiguration, 1) == kSeparatePlanes;
-    // Bits of each sample (a sample of more than 64 bits is no TIFF's).
+    // Bits of each sample, as the decoder takes them however many (a SHORT each).
     uint64_t bits = 0;
     const auto bitsEntry = directory.entries.find(kBitsPerSample);
     const std::vector<uint32_t> each = bitsEntry == directory.entries.end()
                                            ? std::vector<uint32_t>{}
                                            : Values(file, directory, bitsEntry->second, static_cast<uint32_t>(samples));
     const uint64_t counted = separate ? 1 : samples;
-    for (uint64_t i = 0; i < counted && i < each.size(); ++i) bits += std::min<uint64_t>(each[i], 64);
-    if (counted > each.size()) bits += (counted - each.size()) * std::min<uint64_t>(each.empty() ? 1 : each.back(), 64);
+    for (uint64_t i = 0; i < counted && i < each.size(); ++i) bits += std::min<uint64_t>(each[i], 65535);
+    if (counted > each.size()) bits += (counted - each.size()) * std::min<uint64_t>(each.empty() ? 1 : each.back(), 65535);
     pieces.bitsPerPixel = bits;
     if (pieces.tiled) {
         pieces.pieceWidth = First(file, directory, kTileWidth, 0);
