@@ -58,7 +58,10 @@ uint64_t WalkSegments(ByteCursor& bytes, uint64_t at, Visit visit, std::wstring*
             at += 2;
             continue;
         }
-        if (marker < 0xC0) {  // 0x02-0xBF are reserved, and 0x00 only stuffs a scan's data
+        // 0x02-0xBF and the extensions' 0xF0-0xFD are reserved, DHP and EXP
+        // are hierarchical coding's, which no decoder reads, and 0x00 only
+        // stuffs a scan's data.
+        if (marker < 0xC0 || marker == 0xDE || marker == 0xDF || (marker >= 0xF0 && marker <= 0xFD)) {
             wchar_t hex[8];
             swprintf(hex, 8, L"%02X", marker);
             *damage = std::wstring(L"it holds a marker of no known kind (0x") + hex + L")";
@@ -253,7 +256,11 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
                 facts->damage = L"its frame header is too short";
                 return false;
             }
-            if (!frame) {  // a second frame header does not change the image's size
+            if (frame && depth == WalkDepth::Whole) {  // one image, one frame: decoders stop at a second
+                facts->damage = L"it holds a second frame header";
+                return false;
+            }
+            if (!frame) {
                 const std::string header = file.Read(at, length);
                 facts->height = ReadBigEndian(header, 1, 2);
                 facts->width = ReadBigEndian(header, 3, 2);

@@ -95,7 +95,10 @@ std::vector<WalkCase> WalkCases() {
         {"JPEG of SOI and EOI", Bytes({0xFF, 0xD8, 0xFF, 0xD9}), "JPEG", "it ends before its image data", 0, 0},
         {"JPEG with no marker after a segment", Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2, 0x00, 0x00}), "JPEG", "a marker is missing", 0, 0},
         {"JPEG with a reserved marker", Patched(jpeg, 3, Bytes({0x60})), "JPEG", "it holds a marker of no known kind (0x60)", 0, 0},
+        {"JPEG with an extension's marker", Patched(jpeg, 3, Bytes({0xFB})), "JPEG", "it holds a marker of no known kind (0xFB)", 0, 0},
         {"JPEG with a second SOI", Bytes({0xFF, 0xD8}) + jpeg, "JPEG", "it holds a second start-of-image marker", 0, 0},
+        {"JPEG with a second frame header", jpeg.substr(0, jpeg.size() - 2) + JpegSegment(0xC0, Bytes({8, 0, 4, 0, 5, 1, 1, 0x11, 0})) +
+             Bytes({0xFF, 0xD9}), "JPEG", "it holds a second frame header", 5, 4},
         {"JPEG with three codes of one bit", Patched(jpeg, jpeg.find(Bytes({0xFF, 0xC4})) + 5, Bytes({3})), "JPEG",
          "its Huffman tables are damaged", 5, 4},
         {"JPEG whose frame uses a table it does not define", Patched(jpeg, jpeg.find(Bytes({0xFF, 0xDB})) + 4, Bytes({1})),
