@@ -43,9 +43,12 @@ bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const For
     // Only where the input declares one; an aspect ratio as dots per inch in
     // that ratio, so that the encoder writes the fields the format's writer
     // then makes say no unit.
+    // (Within a million dots an inch, which every encoder's field holds.)
     const double smaller = std::min(resolution.x, resolution.y);
-    const double x = resolution.AspectOnly() ? 72 * resolution.x / smaller : resolution.x;
-    const double y = resolution.AspectOnly() ? 72 * resolution.y / smaller : resolution.y;
+    const auto asked = [&](double value) {
+        return std::min(resolution.AspectOnly() ? 72 * value / smaller : value, 1e6);
+    };
+    const double x = asked(resolution.x), y = asked(resolution.y);
     bool ok = writer.Create(factory, stream.get(), planned.out, format, reader.width, reader.height, reader.alpha,
                             error, palette) &&
               writer.SetResolution(x, y, error);

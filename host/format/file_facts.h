@@ -28,14 +28,14 @@ struct Resolution {
 // else scaled so that the larger is `most`.
 inline void RatioTerms(double x, double y, uint32_t most, uint32_t* a, uint32_t* b) {
     const double larger = x > y ? x : y;
-    if (x == static_cast<uint32_t>(x) && y == static_cast<uint32_t>(y) && larger <= most) {
+    if (larger <= most && x == static_cast<uint32_t>(x) && y == static_cast<uint32_t>(y)) {
         *a = static_cast<uint32_t>(x);
         *b = static_cast<uint32_t>(y);
         return;
     }
     const double ax = x / larger * most + 0.5, by = y / larger * most + 0.5;
-    *a = ax < 1 ? 1 : static_cast<uint32_t>(ax);
-    *b = by < 1 ? 1 : static_cast<uint32_t>(by);
+    *a = ax < 1 ? 1 : ax >= most ? most : static_cast<uint32_t>(ax);
+    *b = by < 1 ? 1 : by >= most ? most : static_cast<uint32_t>(by);
 }
 
 struct ImageMetadata {

@@ -274,6 +274,10 @@ std::wstring EntryDamage(const ByteSource& file, const Directory& directory) {
                    std::to_wstring(ValueBytes(tagged.second)) +
                    L" bytes of values, past its end";
         }
+        // Values lie after the 8-byte header, which says where the directory is.
+        if (ValueBytes(tagged.second) > 4 && tagged.second.valueAt < 8) {
+            return L"its tag " + std::to_wstring(tagged.first) + L"'s values lie inside its header";
+        }
     }
     return L"";
 }
@@ -447,9 +451,14 @@ bool RewriteFirstDirectory(WritableFile* file, ImageMetadata* metadata, std::vec
     if (ownUnit) {
         uint32_t x = 1, y = 1, each = 1;  // numerators over one denominator
         if (perCentimetre) {
+            // Hundredths of a dot a centimetre, as far as 32 bits go.
+            const auto hundredths = [](double dpi) {
+                const double value = dpi / 2.54 * 100 + 0.5;
+                return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+            };
             each = 100;
-            x = static_cast<uint32_t>(resolution.x / 2.54 * each + 0.5);
-            y = static_cast<uint32_t>(resolution.y / 2.54 * each + 0.5);
+            x = hundredths(resolution.x);
+            y = hundredths(resolution.y);
         } else if (resolution.AspectOnly()) {
             RatioTerms(resolution.x, resolution.y, 0x7FFFFFFF, &x, &y);
         }

@@ -135,6 +135,8 @@ std::vector<WalkCase> WalkCases() {
          8 + 6 + 2 + 12 * 5 + 8, Little(static_cast<uint32_t>(tiff.size() - 3), 4)), "TIFF",
          "it ends inside its image data (strip 1 of 1)", 3, 2},
         {"TIFF without byte counts", Patched(tiff, 8 + 6 + 2 + 12 * 7, Little(263, 2)), "TIFF", "", 3, 2},
+        {"TIFF whose values lie inside its header", Tiff(3, 2, {{270, 2, 8, 2}}), "TIFF",
+         "its tag 270's values lie inside its header", 3, 2},
         {"TIFF whose width is a signed byte", Patched(tiff, 8 + 6 + 2 + 2, Little(6, 2)), "TIFF", "", 3, 2},
         {"TIFF without byte counts, of 16384-bit samples", Patched(Patched(tiff, 8 + 6 + 2 + 12 * 7, Little(263, 2)),
          8 + 6 + 2 + 12 * 2 + 8, Little(16384, 2)), "TIFF", "it ends inside its image data (strip 1 of 1)", 3, 2},
