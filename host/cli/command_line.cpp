@@ -108,6 +108,11 @@ bool CommandLine::Take(const OptionInfo& option, const std::vector<std::wstring>
         return false;
     }
     const std::wstring& value = arguments[++*at];
+    // An option's value is never another option: `--out-dir --quiet` lost its DIR.
+    if (value.size() > 2 && value.compare(0, 2, L"--") == 0) {
+        *error = std::wstring(option.name) + L" needs a value, not the option " + value;
+        return false;
+    }
     texts_[index] = value;
     if (option.kind == ValueKind::Number && !ParseNumber(value, option.low, option.high, &numbers_[index])) {
         *error = std::wstring(option.name) + L" needs " + NumberWanted(option) + L", not " + value;
@@ -134,7 +139,7 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
         line->version = true;
         return true;
     }
-    for (size_t i = 1; i < arguments.size(); ++i) {
+    for (size_t i = 1; i < arguments.size() && arguments[i] != L"--"; ++i) {
         if (arguments[i] == L"--help" || arguments[i] == L"-h") {
             line->help = true;
             return true;
@@ -144,14 +149,31 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
         *error = L"unknown command " + command;
         return false;
     }
+    // The forms the command takes: an option none of them takes is refused
+    // before its value is read.
+    unsigned commandForms = 0;
+    for (const FormInfo& form : kForms) {
+        if (command == form.command) commandForms |= form.form;
+    }
     std::vector<const OptionInfo*> given;
+    bool optionsEnded = false;  // after `--`, every argument is a file
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
-        const OptionInfo* option = OptionNamed(argument);
-        if (option != nullptr) {
+        const OptionInfo* option = optionsEnded ? nullptr : OptionNamed(argument);
+        if (!optionsEnded && argument == L"--") {
+            optionsEnded = true;
+        } else if (option != nullptr) {
+            if (!(option->forms & commandForms)) {
+                *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, *FormOf(command, false));
+                return false;
+            }
+            if (line->Given(option->id)) {
+                *error = std::wstring(option->name) + L" is given twice";
+                return false;
+            }
             given.push_back(option);
             if (!line->Take(*option, arguments, &i, error)) return false;
-        } else if (argument.size() > 1 && argument[0] == L'-') {
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == L'-') {
             *error = L"unknown option " + argument;
             return false;
         } else {

@@ -100,6 +100,9 @@ TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
         {"run a.png b.png --recursive", "quarvelton-host: --recursive belongs to run IN... --out-dir DIR\n"},
         {"run a.png b.png --mode", "quarvelton-host: --mode needs a value\n"},
         {"run a.png b.png --bogus", "quarvelton-host: unknown option --bogus\n"},
+        {"title --jobs x", "quarvelton-host: --jobs belongs to run\n"},
+        {"run a.png --out-dir --quiet", "quarvelton-host: --out-dir needs a value, not the option --quiet\n"},
+        {"run a.png b.png --mode red --mode blue", "quarvelton-host: --mode is given twice\n"},
         {"options a.png", "quarvelton-host: options takes no file\n"},
         {"convert a.png b.png", "quarvelton-host: unknown command convert\n"},
     };
@@ -124,6 +127,14 @@ TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
     const HostRun all = RunHost("run " + work_ + "in.png " + work_ + "all.png --mode All");
     EXPECT_EQ(all.exitCode, 0u) << all.err;
     for (const ModeInfo& mode : kModes) EXPECT_TRUE(Exists(work_ + "all." + mode.name + ".png")) << mode.name;
+    // After `--` every argument is a file, one that begins with a dash too.
+    CopyTo(work_ + "in.png", work_ + "-x.png");
+    const HostRun dashed = RunHost("run --mode red --out-dir " + work_ + "dashed -- " + work_ + "-x.png");
+    EXPECT_EQ(dashed.exitCode, 0u) << dashed.err;
+    EXPECT_TRUE(Exists(work_ + "dashed\\-x.png")) << dashed.out;
+    const HostRun named = RunHost("run --mode red -- " + work_ + "in.png --help");
+    EXPECT_EQ(named.exitCode, 1u) << "--help after -- is a file's name, here one that is not there";
+    EXPECT_EQ(named.out.find("usage"), std::string::npos) << named.out;
 }
 
 }  // namespace
