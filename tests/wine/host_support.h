@@ -235,21 +235,9 @@ inline const int kModeValues[] = {0, 1, 2, 3, 4, 5, 5};
 
 // PNG files of any colour type and depth, with chunks before the image data,
 // written here byte by byte (stb writes 8-bit RGB and RGBA only).
-inline uint32_t Crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 using image_bytes::Big;
 using image_bytes::Little;
-
-inline std::string PngChunk(const std::string& type, const std::string& data) {
-    return Big(static_cast<uint32_t>(data.size()), 4) + type + data + Big(Crc32(type + data), 4);
-}
+using image_bytes::PngChunk;
 
 // `rows`: each row's bytes as the PNG holds them, without the filter byte.
 inline std::string MakePng(int width, int height, int depth, int colourType, const std::vector<std::string>& rows,
