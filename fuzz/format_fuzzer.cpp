@@ -12,12 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/format/bmp_format.h"
 #include "host/format/byte_source.h"
 #include "host/format/carried_metadata.h"
 #include "host/format/icc_profile.h"
 #include "host/format/image_format.h"
-#include "host/format/gif_format.h"
 #include "host/format/jpeg_format.h"
 #include "host/format/metadata_splice.h"
 #include "host/format/tiff_format.h"
@@ -30,14 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (facts.format == nullptr) return 0;
     if (facts.damage.empty() && (sized.width != facts.width || sized.height != facts.height)) __builtin_trap();
     ReadJpegEncoding(source);
-    // What the decoder is given in place of a whole file walks as whole too.
-    if (facts.damage.empty() && (facts.bmpHeaderForDecoder || facts.bmpPaddingForDecoder != 0) &&
-        !WalkFile(MemoryBytes(BmpForDecoder(source, facts)), WalkDepth::Whole).damage.empty()) {
-        __builtin_trap();
-    }
-    if (facts.damage.empty() && facts.gifEndsAt != 0) {
-        const FileFacts mended = WalkFile(MemoryBytes(GifWithTrailer(source, facts.gifEndsAt)), WalkDepth::Whole);
-        if (!mended.damage.empty() || mended.gifEndsAt != 0) __builtin_trap();
+    // What the decoder is given in place of a whole file walks as whole too,
+    // and needs nothing more given to it.
+    const std::string mended = DecoderInput(source, facts);
+    if (!mended.empty()) {
+        const MemoryBytes given(mended);
+        const FileFacts again = WalkFile(given, WalkDepth::Whole);
+        if (!again.damage.empty() || !DecoderInput(given, again).empty()) __builtin_trap();
     }
     ExifResolution(facts.metadata.exif);
     // An EXIF block that walks still walks without its thumbnail.

@@ -1,7 +1,5 @@
 #include "host/convert/read_input.h"
 
-#include "host/format/bmp_format.h"
-#include "host/format/gif_format.h"
 #include "host/format/image_format.h"
 #include "host/format/tiff_format.h"
 #include "host/system/fault_point.h"
@@ -40,9 +38,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
     {
         const ReadableFile file(path);
         if (file.Open()) facts = WalkFile(file, WalkDepth::Whole);
-        const bool bmpMended = facts.bmpHeaderForDecoder || facts.bmpPaddingForDecoder != 0;
-        if (bmpMended && facts.damage.empty()) forDecoder = BmpForDecoder(file, facts);
-        if (facts.gifEndsAt != 0 && facts.damage.empty()) forDecoder = GifWithTrailer(file, facts.gifEndsAt);
+        forDecoder = DecoderInput(file, facts);
     }
     const FormatInfo* format = facts.format;
     if (format != nullptr && !facts.unsupported.empty()) {

@@ -164,9 +164,9 @@ void WalkBmp(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
 
 std::string BmpForDecoder(const ByteSource& file, const FileFacts& facts) {
     const std::string padding(facts.bmpPaddingForDecoder, '\0');
+    if (!facts.bmpHeaderForDecoder) return file.Read(0, static_cast<uint32_t>(file.Size())) + padding;
     const std::string head = file.Read(0, kFileHeaderBytes + 56);
     const uint32_t headerBytes = ReadLittleEndian(head, 14, 4);
-    if (!facts.bmpHeaderForDecoder) return file.Read(0, static_cast<uint32_t>(file.Size())) + padding;
     const uint32_t grow = kV4Header - headerBytes;
     std::string header = head.substr(0, kFileHeaderBytes + kInfoHeader);
     header.replace(2, 4, LittleEndianBytes(static_cast<uint32_t>(file.Size() + grow + padding.size()), 4));

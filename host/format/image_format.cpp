@@ -116,3 +116,10 @@ FileFacts WalkFile(const ByteSource& file, WalkDepth depth) {
     if (facts.format != nullptr) facts.format->walk(file, depth, &facts);
     return facts;
 }
+
+std::string DecoderInput(const ByteSource& file, const FileFacts& facts) {
+    if (!facts.damage.empty()) return "";
+    if (facts.bmpHeaderForDecoder || facts.bmpPaddingForDecoder != 0) return BmpForDecoder(file, facts);
+    if (facts.gifEndsAt != 0) return GifWithTrailer(file, facts.gifEndsAt);
+    return "";
+}

@@ -77,4 +77,10 @@ std::wstring NameList(bool written, const wchar_t* lastJoin);
 // What the file's bytes say of it, to `depth`; no format when its signature is none the host knows.
 FileFacts WalkFile(const ByteSource& file, WalkDepth depth);
 
+// What the platform's decoder is given in place of a whole file (its whole
+// walk's `facts`) that it would refuse as it is: a BMP with the header it
+// takes or its last row's padding, a GIF up to its last whole image with a
+// trailer. Empty when the file goes to it as it is.
+std::string DecoderInput(const ByteSource& file, const FileFacts& facts);
+
 #endif

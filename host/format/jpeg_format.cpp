@@ -327,8 +327,9 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
     }
     icc.Into(&metadata);
     // A JFIF aspect ratio gives way to an EXIF resolution, where there is one.
-    if (!jfifDensity && !metadata.exif.empty() && ExifResolution(metadata.exif).Declared()) {
-        metadata.resolution = ExifResolution(metadata.exif);
+    if (!jfifDensity && !metadata.exif.empty()) {
+        const Resolution exif = ExifResolution(metadata.exif);
+        if (exif.Declared()) metadata.resolution = exif;
     }
 }
 

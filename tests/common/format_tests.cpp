@@ -255,12 +255,13 @@ TEST(FormatWalk, CountsFramesAndPages) {
     FileFacts facts = Walk(cut);
     EXPECT_EQ(facts.frames, 3u);
     EXPECT_EQ(Narrow(facts.cutFrames), "its frame 3 is cut short");
-    EXPECT_EQ(GifWithTrailer(MemoryBytes(cut), facts.gifEndsAt), Gif(4, 4, 2));
+    EXPECT_EQ(DecoderInput(MemoryBytes(cut), facts), Gif(4, 4, 2));
     facts = Walk(three.substr(0, three.size() - 1));
     EXPECT_EQ(facts.frames, 3u);
     EXPECT_EQ(Narrow(facts.cutFrames), "");
-    EXPECT_EQ(GifWithTrailer(MemoryBytes(three.substr(0, three.size() - 1)), facts.gifEndsAt), three);
+    EXPECT_EQ(DecoderInput(MemoryBytes(three.substr(0, three.size() - 1)), facts), three);
     EXPECT_EQ(Walk(one).gifEndsAt, 0u);
+    EXPECT_EQ(DecoderInput(MemoryBytes(one), Walk(one)), "") << "a whole GIF goes to the decoder as it is";
     // An animated PNG's frames, from its acTL chunk.
     EXPECT_EQ(Walk(Png(2, 2, {{"acTL", Big(5, 4) + Big(0, 4)}})).frames, 5u);
     EXPECT_EQ(Walk(Png(2, 2)).frames, 1u);
@@ -310,7 +311,7 @@ TEST(FormatWalk, BmpsThePlatformRefusesAreMadeTheEquivalentOne) {
     const std::string unpadded = Bmp(1, 3).substr(0, Bmp(1, 3).size() - 1);
     const FileFacts facts = Walk(unpadded);
     EXPECT_EQ(facts.bmpPaddingForDecoder, 1u);
-    EXPECT_EQ(BmpForDecoder(MemoryBytes(unpadded), facts), unpadded + std::string(1, '\0'));
+    EXPECT_EQ(DecoderInput(MemoryBytes(unpadded), facts), unpadded + std::string(1, '\0'));
     EXPECT_EQ(Walk(Bmp(1, 3)).bmpPaddingForDecoder, 0u);
 }
 
