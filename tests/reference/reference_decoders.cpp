@@ -17,6 +17,7 @@
 
 #include "host/format/byte_source.h"
 #include "host/format/image_format.h"
+#include "tests/reference/tiff_memory.h"
 
 namespace {
 
@@ -165,33 +166,14 @@ ReferenceVerdict DecodeJpeg(const std::string& bytes) {
 
 // TIFF --------------------------------------------------------------------
 
-struct TiffMemory {
-    const std::string* bytes;
-    toff_t at = 0;
-    std::string message;    // the first error
-    bool shortRead = false; // the first error is a read past the file's end
+// What libtiff said first, and whether that was for want of bytes.
+struct TiffMessages {
+    std::string message;
+    bool shortRead = false;
 };
 
-tmsize_t TiffRead(thandle_t handle, void* out, tmsize_t count) {
-    auto* memory = static_cast<TiffMemory*>(handle);
-    const toff_t left = memory->at < memory->bytes->size() ? memory->bytes->size() - memory->at : 0;
-    const tmsize_t n = static_cast<tmsize_t>(std::min<toff_t>(left, static_cast<toff_t>(count)));
-    if (n > 0) memcpy(out, memory->bytes->data() + memory->at, static_cast<size_t>(n));
-    memory->at += static_cast<toff_t>(n);
-    return n;
-}
-tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return -1; }
-toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
-    auto* memory = static_cast<TiffMemory*>(handle);
-    const toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? memory->at : memory->bytes->size();
-    memory->at = base + offset;
-    return memory->at;
-}
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->bytes->size(); }
-
 int TiffError(TIFF*, void* handle, const char* module, const char* format, va_list arguments) {
-    auto* memory = static_cast<TiffMemory*>(handle);
+    auto* memory = static_cast<TiffMessages*>(handle);
     if (!memory->message.empty()) return 1;
     char text[512];
     vsnprintf(text, sizeof text, format, arguments);
@@ -205,13 +187,13 @@ int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 ReferenceVerdict DecodeTiff(const std::string& bytes) {
     ReferenceVerdict verdict;
-    TiffMemory memory;
-    memory.bytes = &bytes;
+    TiffMemoryFile file;
+    file.bytes = bytes;
+    TiffMessages memory;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, &memory);
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, &memory);
-    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                                   nullptr, nullptr, options);
+    TIFF* tiff = OpenTiffInMemory(&file, "rm", options);
     TIFFOpenOptionsFree(options);
     verdict.decoded = true;
     if (tiff == nullptr) {

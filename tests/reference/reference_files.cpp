@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/reference/tiff_memory.h"
+
 namespace {
 
 // A colour for every pixel that differs from its neighbours, so that the
@@ -93,45 +95,9 @@ std::string EncodeJpeg(uint32_t width, uint32_t height, bool progressive, int re
     return out;
 }
 
-namespace {
-
-// A file in memory that libtiff writes, seeks in and reads back.
-struct TiffFile {
-    std::string bytes;
-    toff_t at = 0;
-};
-
-tmsize_t TiffRead(thandle_t handle, void* out, tmsize_t count) {
-    auto* file = static_cast<TiffFile*>(handle);
-    const toff_t left = file->at < file->bytes.size() ? file->bytes.size() - file->at : 0;
-    const size_t n = static_cast<size_t>(std::min<toff_t>(left, static_cast<toff_t>(count)));
-    memcpy(out, file->bytes.data() + file->at, n);
-    file->at += n;
-    return static_cast<tmsize_t>(n);
-}
-tmsize_t TiffWrite(thandle_t handle, void* data, tmsize_t count) {
-    auto* file = static_cast<TiffFile*>(handle);
-    const size_t end = static_cast<size_t>(file->at) + static_cast<size_t>(count);
-    if (file->bytes.size() < end) file->bytes.resize(end, '\0');
-    memcpy(&file->bytes[static_cast<size_t>(file->at)], data, static_cast<size_t>(count));
-    file->at = end;
-    return count;
-}
-toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
-    auto* file = static_cast<TiffFile*>(handle);
-    const toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->at : file->bytes.size();
-    file->at = base + offset;
-    return file->at;
-}
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t handle) { return static_cast<TiffFile*>(handle)->bytes.size(); }
-
-}  // namespace
-
 std::string EncodeTiff(uint32_t width, uint32_t height, uint16_t compression, uint32_t rowsPerStrip, bool tiled) {
-    TiffFile file;
-    TIFF* tiff = TIFFClientOpen("memory", "w", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, nullptr,
-                                nullptr);
+    TiffMemoryFile file;
+    TIFF* tiff = OpenTiffInMemory(&file, "w", nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
