@@ -85,15 +85,19 @@ struct Image {
         if (offset + sizeof value <= bytes.size()) memcpy(&value, bytes.data() + offset, sizeof value);
         return value;
     }
-    // File offset of a relative virtual address; 0 when no section holds it.
-    size_t Offset(uint32_t rva) const {
+    // The header of the section holding a relative virtual address; 0 when none.
+    uint32_t SectionOf(uint32_t rva) const {
         for (uint32_t header : sections) {
             const uint32_t virtualAddress = At<uint32_t>(header + 12), virtualSize = At<uint32_t>(header + 8);
-            const uint32_t rawSize = At<uint32_t>(header + 16), rawPointer = At<uint32_t>(header + 20);
-            if (rva >= virtualAddress && rva < virtualAddress + std::max(virtualSize, rawSize)) {
-                return rawPointer + (rva - virtualAddress);
-            }
+            const uint32_t rawSize = At<uint32_t>(header + 16);
+            if (rva >= virtualAddress && rva < virtualAddress + std::max(virtualSize, rawSize)) return header;
         }
+        return 0;
+    }
+    // File offset of a relative virtual address; 0 when no section holds it.
+    size_t Offset(uint32_t rva) const {
+        const uint32_t header = SectionOf(rva);
+        if (header != 0) return At<uint32_t>(header + 20) + (rva - At<uint32_t>(header + 12));
         return 0;
     }
     std::string String(uint32_t rva) const {
@@ -166,15 +170,6 @@ int TlsCallbacks(const Image& image) {
 
 constexpr uint16_t kDynamicBase = 0x0040, kNxCompat = 0x0100, kNoSeh = 0x0400, kTerminalServerAware = 0x8000;
 constexpr uint32_t kSectionExecute = 0x20000000, kSectionWrite = 0x80000000;
-
-// The header of the section holding a relative virtual address; 0 when none.
-uint32_t SectionOf(const Image& image, uint32_t rva) {
-    for (uint32_t header : image.sections) {
-        const uint32_t start = image.At<uint32_t>(header + 12), size = image.At<uint32_t>(header + 8);
-        if (rva >= start && rva < start + size) return header;
-    }
-    return 0;
-}
 
 // What the linker's map says of an image: where each input section went, and
 // the routine the unwinder reaches through every C++ object's data.
@@ -252,7 +247,7 @@ void CheckWritableData(const Image& image, const LinkMap& map, const std::functi
     // first of our own pieces in it (else the first piece).
     std::vector<std::pair<uint32_t, const LinkMap::Piece*>> folded;
     for (const LinkMap::Piece& piece : map.pieces) {
-        const uint32_t header = SectionOf(image, piece.address - image.imageBase);
+        const uint32_t header = image.SectionOf(piece.address - image.imageBase);
         if (piece.section.rfind(".rdata", 0) != 0 || !writable(header)) continue;
         auto known = std::find_if(folded.begin(), folded.end(), [&](const auto& entry) { return entry.first == header; });
         if (known == folded.end()) {
@@ -274,14 +269,14 @@ void CheckWritableData(const Image& image, const LinkMap& map, const std::functi
             const uint16_t item = image.At<uint16_t>(at + entry);
             if (item >> 12 != 3) continue;  // IMAGE_REL_BASED_HIGHLOW
             const uint32_t site = page + (item & 0x0FFF);
-            if (!writable(SectionOf(image, site))) continue;
+            if (!writable(image.SectionOf(site))) continue;
             const uint32_t value = image.At<uint32_t>(image.Offset(site));
-            const uint32_t target = SectionOf(image, value - image.imageBase);
+            const uint32_t target = image.SectionOf(value - image.imageBase);
             if (target == 0 || !(image.At<uint32_t>(target + 36) & kSectionExecute) || value == map.personality) continue;
             const LinkMap::Piece* piece = map.At(site + image.imageBase);
             if (piece == nullptr || Ours(*piece)) {
                 once("keeps addresses of code in writable data: " +
-                     (piece != nullptr ? piece->section + " of " + piece->file : image.String8(SectionOf(image, site))));
+                     (piece != nullptr ? piece->section + " of " + piece->file : image.String8(image.SectionOf(site))));
             }
         }
         block += blockSize;
