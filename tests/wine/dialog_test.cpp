@@ -2,6 +2,7 @@
 // drives it through the ordinary window API while FilterOption runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -158,45 +159,70 @@ bool WaitUntilOnTop(HWND dialog, POINT point) {
     return false;
 }
 
-// Clicks the dialog's close box with the mouse, as a user would. Other test
-// programs open this dialog too, on the same desktop and at the same place,
-// so the dialog is put above every other window first and clicked only once
-// the close box is its own: a click that reached another program's dialog
-// would close that one instead.
-void ClickCloseBox(HWND dialog) {
-    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+// The middle of the dialog's close box in screen coordinates, found by asking
+// the dialog what each point of its title bar is; {-1, -1} when it has none.
+POINT CloseBoxMiddle(HWND dialog) {
     RECT frame;
     GetWindowRect(dialog, &frame);
-    for (int x = frame.right - 1; x > frame.right - 60; --x) {
-        for (int y = frame.top + 1; y < frame.top + 40; ++y) {
+    RECT box{frame.right, frame.bottom, frame.left, frame.top};
+    for (int y = frame.top; y < frame.top + 60 && y < frame.bottom; ++y) {
+        for (int x = frame.right - 1; x >= frame.right - 80 && x >= frame.left; --x) {
             if (SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) != HTCLOSE) continue;
-            if (!WaitUntilOnTop(dialog, POINT{x, y})) {
-                ADD_FAILURE() << "another window covers the dialog's close box";
-                return;
-            }
-            SetCursorPos(x, y);
-            INPUT input[2] = {};
-            input[0].type = input[1].type = INPUT_MOUSE;
-            input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-            input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-            SendInput(2, input, sizeof(INPUT));
-            return;
+            box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x),
+                       std::max<LONG>(box.bottom, y)};
         }
     }
-    ADD_FAILURE() << "no close box found";
+    if (box.left > box.right) return POINT{-1, -1};
+    return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+// A mouse event at `point` itself. The cursor is shared by every program on
+// the desktop, and Wine may still be catching up on pointer motion from
+// windows mapped earlier, so an event that took the cursor's position as it
+// finds it could land anywhere; each event here carries its own.
+INPUT MouseAt(POINT point, DWORD what) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((point.x * 65536LL + width - 1) / width);
+    input.mi.dy = static_cast<LONG>((point.y * 65536LL + height - 1) / height);
+    input.mi.dwFlags = what | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+// Clicks the dialog's close box with the mouse, as a user would. The dialog
+// is put above every other window first and clicked only once the close box
+// is its own: a click that reached another window would close that one.
+void ClickCloseBox(HWND dialog) {
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const POINT middle = CloseBoxMiddle(dialog);
+    if (middle.x < 0) {
+        ADD_FAILURE() << "no close box found";
+        return;
+    }
+    if (!WaitUntilOnTop(dialog, middle)) {
+        ADD_FAILURE() << "another window covers the dialog's close box";
+        return;
+    }
+    INPUT click[] = {MouseAt(middle, 0), MouseAt(middle, MOUSEEVENTF_LEFTDOWN), MouseAt(middle, MOUSEEVENTF_LEFTUP)};
+    EXPECT_EQ(SendInput(3, click, sizeof(INPUT)), 3u);
 }
 
 TEST_F(OptionsDialog, CancelCloseAndCloseBoxLeaveTheFileAlone) {
-    const std::function<void(HWND)> endings[] = {
-        [](HWND dialog) { Click(dialog, kCancel); },
-        [](HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); },  // Close on the system menu
-        ClickCloseBox,
+    const struct {
+        const char* name;
+        std::function<void(HWND)> end;
+    } endings[] = {
+        {"Cancel", [](HWND dialog) { Click(dialog, kCancel); }},
+        {"Close on the system menu", [](HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"the close box", ClickCloseBox},
     };
-    for (const auto& end : endings) {
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
         WriteSettingsFile(directory_, " 1 blue\n");
         RunDialog([&](HWND dialog) {
             Click(dialog, kFirstRadio + 5);
-            end(dialog);
+            ending.end(dialog);
         });
         EXPECT_EQ(ReadSettingsFile(directory_), " 1 blue\n");
     }
