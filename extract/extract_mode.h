@@ -22,13 +22,17 @@ struct ModeInfo {
     const char* name;           // command line and reports
     const char* letter;         // the dialog's radio button
     const char* chosenCaption;  // code page 932: "<letter>が選ばれた" ("<letter> was chosen")
+    const char* description;    // what the view shows, for the host's help
 };
 
 #define QUARVELTON_CHOSEN "\x82\xAA\x91\x49\x82\xCE\x82\xEA\x82\xBD"  // が選ばれた
 inline constexpr ModeInfo kModes[kModeCount] = {
-    {Red, "red", "R", "R" QUARVELTON_CHOSEN},         {Green, "green", "G", "G" QUARVELTON_CHOSEN},
-    {Blue, "blue", "B", "B" QUARVELTON_CHOSEN},       {Cyan, "cyan", "C", "C" QUARVELTON_CHOSEN},
-    {Magenta, "magenta", "M", "M" QUARVELTON_CHOSEN}, {Yellow, "yellow", "Y", "Y" QUARVELTON_CHOSEN},
+    {Red, "red", "R", "R" QUARVELTON_CHOSEN, "the red light, as a monochrome image toned in red"},
+    {Green, "green", "G", "G" QUARVELTON_CHOSEN, "the green light, toned in green"},
+    {Blue, "blue", "B", "B" QUARVELTON_CHOSEN, "the blue light, toned in blue"},
+    {Cyan, "cyan", "C", "C" QUARVELTON_CHOSEN, "the cyan ink alone, printed on white (full cyan prints sky blue)"},
+    {Magenta, "magenta", "M", "M" QUARVELTON_CHOSEN, "the magenta ink alone, printed on white (full magenta prints pink)"},
+    {Yellow, "yellow", "Y", "Y" QUARVELTON_CHOSEN, "the yellow ink alone, printed on white"},
 };
 #undef QUARVELTON_CHOSEN
 

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IccMismatch(facts.metadata.icc);
     for (const FormatInfo& output : kFormats) {
         if (!output.writable) continue;
-        CarriedMetadata carried = MetadataFor(facts.metadata, output);
+        CarriedMetadata carried = MetadataFor(facts.metadata, output, true);
         if (output.metadataWriter == nullptr) continue;
         // In the pieces an encoder writes, which must give what one write gives.
         const std::string written = WithMetadata(output, bytes, carried.metadata, &carried.dropped);

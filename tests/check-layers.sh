@@ -30,7 +30,7 @@ report=$(
     check runtime 'runtime/.*'
     check plugin 'plugin/.*|settings/.*|extract/.*|runtime/.*|resources/control_ids\.h'
     check host/format 'host/format/.*'
-    check host/system "host/(system|format)/.*|$module"
+    check host/system "host/(system|format)/.*|$module|resources/version\.h"
     check host/codec 'host/(codec|system|format)/.*'
     check host/plan "host/(plan|system|format)/.*|$module"
     check host/convert "host/(convert|plan|codec|system|format)/.*|$module"

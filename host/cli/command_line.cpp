@@ -1,14 +1,51 @@
 #include "host/cli/command_line.h"
 
+#include "resources/version.h"
+
 #include <errno.h>
 #include <wchar.h>
 
-#include "host/system/text.h"
+#include <algorithm>
+
+#include "host/plan/output_names.h"
 
 namespace {
 
-constexpr size_t kHelpColumn = 15;  // where an option's help begins
-constexpr size_t kUsageWidth = 110;
+constexpr size_t kHelpColumn = 17;  // where an option's help begins
+constexpr size_t kUsageWidth = 79;  // the help and the usage fit an 80-column console
+
+std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
+    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// `text`'s words in lines of at most `width` characters, each after the
+// first begun with `indent`, each ended with a line end.
+std::wstring Wrapped(const std::wstring& text, size_t width, const std::wstring& indent) {
+    std::wstring wrapped, line;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = text.find_first_not_of(L" \n", at);
+        if (start == std::wstring::npos) break;
+        const size_t end = std::min(text.find_first_of(L" \n", start), text.size());
+        const std::wstring word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            wrapped += line + L"\n" + indent;
+            line.clear();
+        }
+        line += (line.empty() ? L"" : L" ") + word;
+        at = end;
+    }
+    return wrapped + line + L"\n";
+}
+
+// "16384 x 16384" for a number of pixels that is a square's; else the number.
+std::wstring AsSquare(uint64_t pixels) {
+    uint64_t side = 1;
+    while ((side + 1) * (side + 1) <= pixels) ++side;
+    return side * side == pixels ? std::to_wstring(side) + L" x " + std::to_wstring(side) : std::to_wstring(pixels);
+}
 
 const OptionInfo* OptionNamed(const std::wstring& name) {
     for (const OptionInfo& option : kOptionTable) {
@@ -119,10 +156,22 @@ bool CommandLine::Take(const OptionInfo& option, const std::vector<std::wstring>
         return false;
     }
     if (option.kind == ValueKind::Mode && !ParseMode(value, &mode)) {
-        *error = L"unknown mode " + value + L" (see --help)";
+        *error = L"unknown mode " + value;
         return false;
     }
+    if (option.kind == ValueKind::NameTemplate) {
+        const std::wstring fault = NameTemplateFault(value);
+        if (!fault.empty()) {
+            *error = std::wstring(option.name) + L" " + value + L": " + fault;
+            return false;
+        }
+    }
     return true;
+}
+
+bool CommandLine::Capped(OptionId id) const {
+    const OptionInfo& option = InfoOf(id);
+    return Given(id) && option.cap != 0 && numbers_[Index(id)] > option.cap;
 }
 
 bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* line, std::wstring* error) {
@@ -186,13 +235,19 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
         *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, *line->form);
         return false;
     }
+    for (const OptionConflict& conflict : kOptionConflicts) {
+        if (!line->Given(conflict.first) || !line->Given(conflict.second)) continue;
+        *error = std::wstring(InfoOf(conflict.first).name) + L" and " + InfoOf(conflict.second).name +
+                 L" do not go together: " + conflict.why;
+        return false;
+    }
     return CheckFiles(*line->form, line->files.size(), error);
 }
 
 std::wstring UsageText() {
     std::wstring text;
     for (const FormInfo& form : kForms) {
-        std::wstring usage = (text.empty() ? L"usage: " : L"       ") + std::wstring(L"quarvelton-host ") + form.command;
+        std::wstring usage = (text.empty() ? L"usage: " : L"       ") + std::wstring(L"" QUARVELTON_HOST_NAME L" ") + form.command;
         const size_t indent = usage.size() + 1;
         if (*form.operands != L'\0') usage += std::wstring(L" ") + form.operands;
         size_t lineStart = 0;
@@ -209,7 +264,7 @@ std::wstring UsageText() {
         }
         text += usage + L"\n";
     }
-    return text + L"       quarvelton-host --help | --version\n";
+    return text + L"       " QUARVELTON_HOST_NAME L" --help | --version\n";
 }
 
 std::wstring OptionHelp() {
@@ -219,9 +274,10 @@ std::wstring OptionHelp() {
         std::wstring help = ReplacedAll(option.help, L"{default}", std::to_wstring(option.fallback));
         help = ReplacedAll(help, L"{most}", std::to_wstring(option.high));
         help = ReplacedAll(help, L"{cap}", std::to_wstring(option.cap));
+        help = ReplacedAll(help, L"{square}", AsSquare(option.fallback));
         std::wstring head = Spelled(option);
         head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, L' ');
-        text += head + ReplacedAll(help, L"\n", L"\n" + std::wstring(kHelpColumn, L' ')) + L"\n";
+        text += head + Wrapped(help, kUsageWidth - kHelpColumn, std::wstring(kHelpColumn, L' '));
     }
     return text;
 }

@@ -22,6 +22,8 @@ struct CommandLine {
     bool Flag(OptionId id) const { return Given(id); }
     // The number given, its default when none was, at most the option's cap.
     uint64_t Number(OptionId id) const;
+    // Whether the number given is above the option's cap, and counts as it.
+    bool Capped(OptionId id) const;
     // The text given; empty when none was.
     const std::wstring& Text(OptionId id) const { return texts_[Index(id)]; }
 

@@ -23,7 +23,7 @@
 namespace {
 
 int Fail(const std::wstring& file, const std::wstring& reason) {
-    PrintFailure({file, reason});
+    PrintDiagnostic({file, reason});
     return 1;
 }
 
@@ -58,13 +58,13 @@ bool GatherInputs(const CommandLine& line, std::vector<InputFile>* inputs) {
         inputs->push_back({AsWindowsNamesIt(line.files[0]), L""});
         return true;
     }
-    std::vector<Failure> notes;
-    Failure failure;
+    std::vector<Diagnostic> notes;
+    Diagnostic failure;
     const bool ok = ExpandInputs(line.files, line.Flag(OptionId::Recursive), line.Text(OptionId::OutDir), inputs,
                                  &notes, &failure);
-    for (const Failure& note : notes) PrintFailure(note);
+    for (const Diagnostic& note : notes) PrintDiagnostic(note, line.Flag(OptionId::Quiet));
     if (!ok) {
-        PrintFailure(failure);
+        PrintDiagnostic(failure);
         return false;
     }
     if (inputs->empty()) {
@@ -84,10 +84,12 @@ bool PlanTheRun(const CommandLine& line, RunPlan* plan) {
     request.out = request.outDirectory.empty() ? AsWindowsNamesIt(line.files[1]) : L"";
     request.mode = line.mode;
     request.overwrite = line.Flag(OptionId::Overwrite);
+    request.skipExisting = line.Flag(OptionId::SkipExisting);
+    if (line.Given(OptionId::Name)) request.nameTemplate = line.Text(OptionId::Name);
     *plan = PlanOutputs(request, inputs);
-    const std::vector<std::wstring> clashes = CheckPlan(plan);
+    const std::vector<Diagnostic> clashes = CheckPlan(plan);
     if (clashes.empty()) return true;
-    for (const std::wstring& clash : clashes) Fail(clash);
+    for (const Diagnostic& clash : clashes) PrintDiagnostic(clash);
     Fail(L"nothing was written");
     return false;
 }
@@ -118,6 +120,26 @@ class PrivateSettingsRemoval {
     const SettingsDirectory* settings_;
 };
 
+// --out-dir as the run found it: a folder the run made goes again at its
+// end when nothing was written into it, however the run ends.
+class OutputFolder {
+   public:
+    OutputFolder() = default;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    ~OutputFolder() {
+        if (made_) RemoveFolderIfEmpty(path_);
+    }
+    bool Ensure(const std::wstring& path, std::wstring* error) {
+        path_ = path;
+        return path.empty() || EnsureDirectory(path, error, &made_);
+    }
+
+   private:
+    std::wstring path_;
+    bool made_ = false;
+};
+
 BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module, const SettingsDirectory& settings) {
     BatchOptions batch;
     batch.module = &module;
@@ -126,6 +148,7 @@ BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module,
     batch.memoryBytes = line.Number(OptionId::Memory) << 20;
     batch.jobs = Jobs(line);
     batch.quiet = line.Flag(OptionId::Quiet);
+    batch.withTextAndTime = line.Flag(OptionId::Verbose);
     return batch;
 }
 
@@ -134,14 +157,24 @@ BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module,
 int RunCommand(const CommandLine& line) {
     const std::wstring outDirectory = line.Text(OptionId::OutDir);
     if (!outDirectory.empty() && IsReservedDeviceName(outDirectory)) {
-        return Fail(outDirectory, L"a reserved device name in Windows, not a folder");
+        PrintDiagnostic(DeviceNameDiagnostic(outDirectory, true));
+        return 1;
+    }
+    if (line.Capped(OptionId::Memory)) {
+        const OptionInfo& memory = InfoOf(OptionId::Memory);
+        PrintDiagnostic({L"", std::wstring(memory.name) + L" " + line.Text(OptionId::Memory) + L" counts as " +
+                                  std::to_wstring(memory.cap) + L" " + memory.unit +
+                                  L", all a 32-bit process can surely hold",
+                         Severity::Warning},
+                        line.Flag(OptionId::Quiet));
     }
     RunPlan plan;
     if (!PlanTheRun(line, &plan)) return 1;
     std::wstring error;
     FilterModule module;
     if (!LoadFilterModule(ModulePath(line), false, &module, &error)) return Fail(error);
-    if (!outDirectory.empty() && !EnsureDirectory(outDirectory, &error)) return Fail(error);
+    OutputFolder folder;
+    if (!folder.Ensure(outDirectory, &error)) return Fail(error);
     SettingsDirectory settings;
     const bool ownSettings = line.mode.kind != ModeChoice::Kind::Saved;
     if (!OpenRunSettings(line, ownSettings, &settings, &error)) return Fail(error);

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string.h>
+
 #include <exception>
 #include <new>
 #include <string>
@@ -13,6 +15,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/format/image_format.h"
+#include "host/plan/modes.h"
 #include "host/system/interruption.h"
 #include "host/system/report.h"
 #include "host/system/text.h"
@@ -33,48 +36,59 @@ struct CommandInfo {
 const CommandInfo kCommands[] = {
     {L"run", COINIT_MULTITHREADED, RunCommand, L"filters IN into OUT, or each IN into DIR, with the module."},
     {L"options", COINIT_APARTMENTTHREADED, OptionsCommand,
-     L"opens the module's options dialog, which saves the mode chosen with OK."},
+     L"opens the module's options dialog, which saves the mode chosen with\nOK."},
     {L"title", COINIT_APARTMENTTHREADED, TitleCommand,
-     L"prints the module's title; --raw prints its code page 932 bytes as they are."},
+     L"prints the module's title; --raw prints its code page 932 bytes as\nthey are."},
 };
 
-const wchar_t kModeHelp[] =
-    L"MODE, for this run only (the saved choice is left alone), in any case:\n"
-    L"  red      the red light, as a monochrome image toned in red\n"
-    L"  green    the green light, toned in green\n"
-    L"  blue     the blue light, toned in blue\n"
-    L"  cyan     the cyan ink alone, printed on white (full cyan prints sky blue)\n"
-    L"  magenta  the magenta ink alone, printed on white (full magenta prints pink)\n"
-    L"  yellow   the yellow ink alone, printed on white\n"
-    L"  0-5      the same, by number\n"
-    L"  all      all six, into NAME.red.EXT ... NAME.yellow.EXT\n"
-    L"Without --mode a run uses the mode saved by the options dialog (red when none is).\n";
+// MODE's help, from the mode table.
+std::wstring ModeHelp() {
+    std::wstring text = L"MODE, for this run only (the saved choice is left alone), in any case:\n";
+    for (const ModeInfo& info : kModes) {
+        const std::wstring name = ModeName(info.mode);
+        text += L"  " + name + std::wstring(9 - name.size(), L' ') +
+                std::wstring(info.description, info.description + strlen(info.description)) + L"\n";
+    }
+    return text + L"  0-" + std::to_wstring(kModeCount - 1) +
+           L"      the same, by number\n"
+           L"  all      all six, into NAME." +
+           ModeName(kModes[0].mode) + L".EXT ... NAME." + ModeName(kModes[kModeCount - 1].mode) +
+           L".EXT\n"
+           L"Without --mode, a run uses the mode saved by the options dialog, or " + ModeName(kModes[0].mode) +
+           L".\n";
+}
 
 // After the formats' names and extensions, which the format table gives.
 const wchar_t kHelpAfterFormats[] =
-    L"JPEG loses detail: quality 95 with 4:4:4 chroma, or a line when the platform's\n"
-    L"encoder writes otherwise. Transparency is kept where the output format holds it;\n"
-    L"images with 16 bits a channel are rounded to 8. A file cut short or damaged in\n"
-    L"its structure is refused before it is decoded. The resolution (where the input\n"
-    L"declares one), an RGB ICC profile and EXIF (orientation too) go into PNG and\n"
-    L"JPEG, the profile and the orientation into TIFF; a profile of another colour\n"
-    L"space is dropped, as the pixels written are RGB, and a line names what an output\n"
-    L"does not carry. Of several frames or pages only the first is converted, and the\n"
-    L"host says so. OUT is written under a temporary name and renamed when complete: a\n"
-    L"failed or interrupted (Ctrl-C, status 130) run leaves OUT as it was.\n"
+    L"JPEG loses detail: quality 95 with 4:4:4 chroma, or a line when the\n"
+    L"platform's encoder writes otherwise. Transparency is kept where the output\n"
+    L"format holds it; images with 16 bits a channel are rounded to 8. A file cut\n"
+    L"short or damaged in its structure is refused before it is decoded. The\n"
+    L"resolution (where the input declares one), an RGB ICC profile and EXIF\n"
+    L"(orientation too) go into PNG and JPEG, the profile and the orientation into\n"
+    L"TIFF; a profile of another colour space is dropped, as the pixels written are\n"
+    L"RGB, and a line names what an output does not carry. Of several frames or\n"
+    L"pages only the first is converted, and the host says so. OUT is written\n"
+    L"under a temporary name and renamed when complete: a failed or interrupted\n"
+    L"(Ctrl-C, status 130) run leaves OUT as it was.\n"
     L"\n"
-    L"Every output is worked out before anything is written. A run writes nothing when an\n"
-    L"output would be one of its inputs or two outputs the same file (compared as files:\n"
-    L"short names, links and case count), when an output is a reserved device name (NUL,\n"
-    L"COM1, ...), or when it would replace a file it may not replace.\n";
+    L"Every output is worked out before anything is written. A run writes nothing\n"
+    L"when an output would be one of its inputs or two outputs the same file\n"
+    L"(compared as files: short names, links and case count), when an output is a\n"
+    L"reserved device name (NUL, COM1, ...), or when it would replace a file it may\n"
+    L"not replace. A refused command line gets one line and status 2.\n";
 
 std::wstring HelpText() {
     std::wstring text = UsageText() + L"\n";
     for (const CommandInfo& command : kCommands) {
         std::wstring name = command.name;
-        text += name + std::wstring(11 - name.size(), L' ') + command.help + L"\n";
+        std::wstring help = command.help;
+        for (size_t at = help.find(L'\n'); at != std::wstring::npos; at = help.find(L'\n', at + 1)) {
+            help.insert(at + 1, 11, L' ');
+        }
+        text += name + std::wstring(11 - name.size(), L' ') + help + L"\n";
     }
-    return text + L"\n" + kModeHelp + L"\n" + OptionHelp() + L"\nReads " + NameList(false, L" and ") + L"; writes " +
+    return text + L"\n" + ModeHelp() + L"\n" + OptionHelp() + L"\nReads " + NameList(false, L" and ") + L"; writes " +
            NameList(true, L" and ") + L", by OUT's\nextension: " + ExtensionList(true) + L".\n" + kHelpAfterFormats;
 }
 
@@ -84,10 +98,14 @@ int Main() {
     std::vector<std::wstring> arguments;
     for (int i = 1; argv != nullptr && i < count; ++i) arguments.push_back(argv[i]);
     LocalFree(argv);
+    if (arguments.empty()) {
+        PrintError(UsageText());
+        return 2;
+    }
     CommandLine line;
     std::wstring error;
     if (!ParseCommandLine(arguments, &line, &error)) {
-        PrintError(FailureLine({L"", error}) + UsageText());
+        PrintDiagnostic({L"", error + L"; see " QUARVELTON_HOST_NAME L" --help"});
         return 2;
     }
     if (line.help) {
@@ -95,7 +113,7 @@ int Main() {
         return 0;
     }
     if (line.version) {
-        PrintOut(L"quarvelton-host " QUARVELTON_VERSION_STRING L"\n");
+        PrintOut(L"" QUARVELTON_HOST_NAME L" " QUARVELTON_VERSION_STRING L"\n");
         return 0;
     }
     for (const CommandInfo& command : kCommands) {
@@ -113,10 +131,10 @@ int main() {
     try {
         return Main();
     } catch (const std::bad_alloc&) {
-        PrintFailure({L"", L"out of memory"});
+        PrintDiagnostic({L"", L"out of memory"});
         return 1;
     } catch (const std::exception& failure) {
-        PrintFailure({L"", L"unexpected failure: " + Widen(failure.what(), CP_ACP)});
+        PrintDiagnostic({L"", L"unexpected failure: " + Widen(failure.what(), CP_ACP)});
         return 1;
     }
 }

@@ -32,10 +32,26 @@ inline constexpr FormInfo kForms[] = {
     {kTitle, L"title", L"", 0, 0},
 };
 
-enum class OptionId { Mode, OutDir, Recursive, Quiet, Overwrite, Jobs, Memory, MaxPixels, Dir, Module, Raw, Count };
+enum class OptionId {
+    Mode,
+    OutDir,
+    Name,
+    Recursive,
+    Quiet,
+    Verbose,
+    Overwrite,
+    SkipExisting,
+    Jobs,
+    Memory,
+    MaxPixels,
+    Dir,
+    Module,
+    Raw,
+    Count
+};
 constexpr size_t kOptionCount = static_cast<size_t>(OptionId::Count);
 
-enum class ValueKind { Flag, Number, Text, Mode };
+enum class ValueKind { Flag, Number, Text, Mode, NameTemplate };
 
 // The largest budget --memory sets: what a 32-bit process can surely hold
 // beside the platform decoder's own copy of an image and the codecs, in the
@@ -52,12 +68,21 @@ struct OptionInfo {
     uint64_t cap;          // a number above this counts as this (0: none)
     const wchar_t* unit;   // of a number, for the line that refuses one ("MiB"); null for none
     unsigned forms;        // the forms it applies to
-    // Its help, lines parted by \n; {default}, {most} and {cap} stand for
-    // the default, the range's top and the cap. Null: not in the option list.
+    // Its help, wrapped to the console's width where it is shown; {default},
+    // {most}, {cap} and {square} stand for the default, the range's top, the
+    // cap and the default as a square's sides. Null: not in the option list.
     const wchar_t* help;
 };
 
 extern const OptionInfo kOptionTable[kOptionCount];
+
+// Two options that do not go together, and why: a run cannot do both.
+struct OptionConflict {
+    OptionId first, second;
+    const wchar_t* why;
+};
+
+extern const OptionConflict kOptionConflicts[3];
 
 const OptionInfo& InfoOf(OptionId id);
 

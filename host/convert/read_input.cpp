@@ -75,9 +75,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
     if (frames > 1) {
         const std::wstring count = (format != nullptr && facts.framesCapped ? L"more than " : L"") + std::to_wstring(frames);
         report->Note({in, L"only the first of its " + count + L" frames or pages is converted" +
-                              (facts.cutFrames.empty() ? L"" : L" (" + facts.cutFrames + L")")});
+                              (facts.cutFrames.empty() ? L"" : L" (" + facts.cutFrames + L")"),
+                      Severity::Warning});
     }
-    if (reader->deep) report->Note({in, L"it has more than 8 bits a channel; the filter works on 8"});
+    if (reader->deep) report->Note({in, L"it has more than 8 bits a channel; the filter works on 8", Severity::Warning});
     *metadata = facts.metadata;
     return true;
 }

@@ -26,7 +26,16 @@ void CarryOverAttributes(const std::wstring& from, const std::wstring& to) {
 
 }  // namespace
 
-bool TemporaryOutput::RemoveIfStale(const std::wstring& path) const {
+namespace {
+
+// The names a temporary of `out` takes, in the order they are tried.
+constexpr int kTemporaryNames = 100;
+std::wstring TemporaryName(const std::wstring& out, int attempt) {
+    return LongPath(out + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt)));
+}
+
+// Removes `path` when it is a temporary of ours that nothing has open.
+bool RemoveIfStale(const std::wstring& path, const FormatInfo& format) {
     // Opened with no sharing: this fails while a run (ours or another)
     // still writes it, and no one else can open it until it is closed.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -37,8 +46,19 @@ bool TemporaryOutput::RemoveIfStale(const std::wstring& path) const {
     CloseHandle(file);
     head.resize(read);
     // Killed before its encoder wrote anything, or after it began OUT's format.
-    const bool ours = readable && (read == 0 || FormatOfSignature(head) == format_);
+    const bool ours = readable && (read == 0 || FormatOfSignature(head) == &format);
     return ours && DeleteFileW(path.c_str()) != 0;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::wstring& out, const FormatInfo& format) {
+    // The names are taken in order, so the first free one ends them.
+    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        const std::wstring candidate = TemporaryName(out, attempt);
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+        RemoveIfStale(candidate, format);
+    }
 }
 
 std::wstring TemporaryOutput::WriteFailure(DWORD code) const {
@@ -46,19 +66,9 @@ std::wstring TemporaryOutput::WriteFailure(DWORD code) const {
 }
 
 bool TemporaryOutput::Create(std::wstring* error) {
-    constexpr int kNames = 100;
-    const auto name = [this](int attempt) {
-        return LongPath(out_ + L".partial" + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt)));
-    };
-    // Those a killed run left go first; the names are taken in order, so
-    // the first free one ends them.
-    for (int attempt = 0; attempt < kNames; ++attempt) {
-        const std::wstring candidate = name(attempt);
-        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-        RemoveIfStale(candidate);
-    }
-    for (int attempt = 0; attempt < kNames; ++attempt) {
-        const std::wstring candidate = name(attempt);
+    RemoveStaleTemporaries(out_, *format_);  // those a killed run left go first
+    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        const std::wstring candidate = TemporaryName(out_, attempt);
         // No sharing: a stale-file check of another run cannot take it.
         handle_ = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,7 +82,7 @@ bool TemporaryOutput::Create(std::wstring* error) {
             return false;
         }
     }
-    *error = L"cannot write " + out_ + L": the " + std::to_wstring(kNames) +
+    *error = L"cannot write " + out_ + L": the " + std::to_wstring(kTemporaryNames) +
              L" names for its temporary file beside it are all held by other runs";
     return false;
 }

@@ -49,13 +49,16 @@ class TemporaryOutput {
     std::wstring WriteFailure(DWORD code) const;
 
    private:
-    // Removes `path` when it is a temporary of ours that nothing has open.
-    bool RemoveIfStale(const std::wstring& path) const;
-
     std::wstring out_, path_;
     const FormatInfo* format_;  // OUT's
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
+
+// Removes the temporaries beside `out` that runs killed while writing it
+// left: each one that nothing has open and that is empty or begins as an
+// image of `format`. For an output written now, and for one a run leaves as
+// it is.
+void RemoveStaleTemporaries(const std::wstring& out, const FormatInfo& format);
 
 // Whether the disk that holds `path` has no room left (under a megabyte):
 // the codecs report a full disk as a bare failure.

@@ -28,7 +28,8 @@ void NoteIgnoredJpegOptions(const ByteSource& written, const std::wstring& out, 
     if (!encoding.read || (encoding.quality >= asked - 2 && encoding.chromaFull)) return;
     report->Note({out, L"the platform's JPEG encoder ignored quality " + std::to_wstring(asked) +
                           L" with 4:4:4 chroma and wrote quality about " + std::to_wstring(encoding.quality) +
-                          (encoding.chromaFull ? L" with 4:4:4" : L" with subsampled") + L" chroma"});
+                          (encoding.chromaFull ? L" with 4:4:4" : L" with subsampled") + L" chroma",
+                  Severity::Warning});
 }
 
 // The rows from `fill` through the format's encoder into `file`, with the
@@ -53,7 +54,7 @@ bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const For
                             error, palette) &&
               writer.SetResolution(x, y, error);
     if (ok && reader.alpha && !writer.keepsAlpha) {
-        report->Note({planned.out, L"this format keeps no transparency; the alpha channel is dropped"});
+        report->Note({planned.out, L"this format keeps no transparency; the alpha channel is dropped", Severity::Warning});
     }
     ok = ok && fill(&writer, error) && writer.Finish(error);
     writer.Close();
@@ -89,7 +90,8 @@ bool CheckWritten(const PlannedOutput& planned, const FormatInfo& format, const 
     }
     if (format.format == ImageFormat::Jpeg) NoteIgnoredJpegOptions(written, planned.out, report);
     if (format.format == ImageFormat::Tiff && facts.compression == 1) {
-        report->Note({planned.out, L"the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed"});
+        report->Note({planned.out, L"the platform's TIFF encoder ignored Deflate compression and wrote it uncompressed",
+                      Severity::Warning});
     }
     return true;
 }
@@ -97,11 +99,11 @@ bool CheckWritten(const PlannedOutput& planned, const FormatInfo& format, const 
 // The encoding into a new temporary file beside OUT, checked. True when the
 // file is complete and closed; else *error says why.
 bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
-                         const ImageMetadata& metadata, const FillRows& fill, const Palette* palette,
+                         const ImageMetadata& metadata, bool withTextAndTime, const FillRows& fill, const Palette* palette,
                          TemporaryOutput* temporary, std::vector<std::wstring>* dropped, Report* report,
                          std::wstring* error) {
     const FormatInfo& format = *FormatOfName(planned.out);
-    const CarriedMetadata carried = MetadataFor(metadata, format);
+    const CarriedMetadata carried = MetadataFor(metadata, format, withTextAndTime);
     if (!temporary->Create(error)) return false;
     HandleFile file(temporary->handle());
     MetadataSplice splice(format, carried.metadata);
@@ -141,7 +143,7 @@ bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settin
 }
 
 bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
-                 const ImageMetadata& metadata, ExtractMode applied, bool quiet, const FillRows& fill,
+                 const ImageMetadata& metadata, ExtractMode applied, bool withTextAndTime, const FillRows& fill,
                  const Palette* palette, Report* report) {
     const std::wstring& out = planned.out;
     if (factory == nullptr) {
@@ -152,7 +154,7 @@ bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, cons
     std::vector<std::wstring> dropped;
     std::wstring error;
     const bool ok =
-        EncodeIntoTemporary(factory, planned, reader, metadata, fill, palette, &temporary, &dropped, report,
+        EncodeIntoTemporary(factory, planned, reader, metadata, withTextAndTime, fill, palette, &temporary, &dropped, report,
                             &error) &&
         temporary.Commit(planned.replaces, &error);
     if (!ok) {
@@ -163,10 +165,10 @@ bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, cons
         return false;
     }
     if (!dropped.empty()) {
-        report->Note({out, L"not carried over from " + planned.in + L": " + ListedOnce(dropped)});
+        report->Note({out, L"not carried over from " + planned.in + L": " + ListedOnce(dropped), Severity::Warning});
     }
     const std::wstring shown =
         IsKnownMode(applied) ? ModeName(applied) : L"no mode: the settings say " + std::to_wstring(applied);
-    if (!quiet) report->Out(L"wrote " + out + L" (" + shown + L")");
+    report->Out(L"wrote " + out + L" (" + shown + L")");
     return true;
 }

@@ -29,10 +29,11 @@ using FillRows = std::function<bool(ImageWriter* writer, std::wstring* error)>;
 // place only when complete: an image of `reader`'s size and alpha, its rows
 // from `fill`, then what of the input's `metadata` the format carries; a
 // PNG indexed with `palette` when there is one. Notes what the format could
-// not keep and, unless `quiet`, the "wrote" line. False, with the failure
+// not keep (its text and time chunks too when `withTextAndTime`) and the
+// "wrote" line. False, with the failure
 // noted (naming OUT), when it could not be written.
 bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
-                 const ImageMetadata& metadata, ExtractMode applied, bool quiet, const FillRows& fill,
+                 const ImageMetadata& metadata, ExtractMode applied, bool withTextAndTime, const FillRows& fill,
                  const Palette* palette, Report* report);
 
 #endif

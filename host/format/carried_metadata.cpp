@@ -22,12 +22,13 @@ std::wstring ListedOnce(const std::vector<std::wstring>& names) {
     return list;
 }
 
-CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output) {
+CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output, bool withTextAndTime) {
     CarriedMetadata carried;
     ImageMetadata& metadata = carried.metadata;
     std::vector<std::wstring>& dropped = carried.dropped;
     const FormatHolds& holds = output.holds;
     dropped = input.others;
+    if (withTextAndTime) dropped.insert(dropped.end(), input.textAndTime.begin(), input.textAndTime.end());
     dropped.insert(dropped.end(), input.unreadable.begin(), input.unreadable.end());
     if (!input.icc.empty()) {
         const std::wstring mismatch = IccMismatch(input.icc);

@@ -16,7 +16,10 @@ struct CarriedMetadata {
     std::vector<std::wstring> dropped;  // what is not carried, each with why where it is not plain
 };
 
-CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output);
+// What of `input` goes into `output`. The text and time chunks, which do not
+// change how the image looks, are among what is dropped only when
+// `withTextAndTime`: named on every file, they would drown the lines that matter.
+CarriedMetadata MetadataFor(const ImageMetadata& input, const FormatInfo& output, bool withTextAndTime);
 
 // The names as one list for a line, each once in the order first met, with
 // how many times where it came more than once: "gAMA, tEXt (200000 times)".

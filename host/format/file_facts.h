@@ -45,6 +45,7 @@ struct ImageMetadata {
     uint16_t orientation = 0;             // a TIFF's own Orientation tag (1-8); 0 when none
     Resolution resolution;
     std::vector<std::wstring> others;     // what else it holds that no output carries (gAMA, XMP, ...)
+    std::vector<std::wstring> textAndTime;  // of those, the text and time chunks: named only when asked
     std::vector<std::wstring> unreadable; // metadata found but not readable, each with why
 };
 

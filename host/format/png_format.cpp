@@ -147,9 +147,10 @@ void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
             facts->frames = frames > 1 ? frames : 1;
         } else if (type == "iCCP" || type == "eXIf") {
             metadata.unreadable.push_back(L"its " + name + L" chunk (larger than 16 MiB)");
-        } else if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "tEXt" || type == "zTXt" ||
-                   type == "iTXt" || type == "tIME") {
+        } else if (type == "gAMA" || type == "cHRM" || type == "sRGB") {
             metadata.others.push_back(name);
+        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "tIME") {
+            metadata.textAndTime.push_back(name);
         }
         at = next;
     }

@@ -62,19 +62,19 @@ struct Expansion {
     FileIdentity outFolder;
     std::vector<FileIdentity> folders;
     std::vector<InputFile>* inputs = nullptr;
-    std::vector<Failure>* notes = nullptr;
+    std::vector<Diagnostic>* notes = nullptr;
 
     // Whether `folder` is to be walked: not the output folder, not one walked already.
     bool Takes(const std::wstring& folder) {
         FileIdentity identity;
         if (!IdentityOf(folder, &identity)) return true;
         if (outKnown && identity == outFolder) {
-            notes->push_back({folder, L"skipped: it is the output folder, which is not read as input"});
+            notes->push_back({folder, L"skipped: it is the output folder, which is not read as input", Severity::Notice});
             return false;
         }
         for (const FileIdentity& seen : folders) {
             if (seen == identity) {
-                notes->push_back({folder, L"skipped: a folder already taken (reached again through a link)"});
+                notes->push_back({folder, L"skipped: a folder already taken (reached again through a link)", Severity::Notice});
                 return false;
             }
         }
@@ -86,33 +86,38 @@ struct Expansion {
     // those of the folders below it, each with its subfolder under
     // `subfolder`; the other files named in *notes.
     void AddFolder(const std::wstring& folder, const std::wstring& subfolder) {
-        if (!Takes(folder)) return;
-        const std::vector<Entry> entries = Matches(folder + L"*");
+        if (Takes(folder)) AddEntries(folder, Matches(folder + L"*"), subfolder);
+    }
+
+    // The images among `entries`, the names found in `folder` (with its
+    // separator), the other files named in *notes; with `recursive`, the
+    // folders among them too, each into its subfolder under `subfolder`.
+    void AddEntries(const std::wstring& folder, const std::vector<Entry>& entries, const std::wstring& subfolder) {
         for (const Entry& entry : entries) {
             if (entry.folder) continue;
             if (ReadsAsImage(entry.name)) {
                 inputs->push_back({folder + entry.name, subfolder});
             } else {
-                notes->push_back({folder + entry.name, L"skipped: not an image format the host reads"});
+                notes->push_back({folder + entry.name, L"skipped: not an image format the host reads", Severity::Notice});
             }
         }
         if (!recursive) return;
+        const wchar_t separator = folder.empty() ? L'\\' : SeparatorOf(folder);
         for (const Entry& entry : entries) {
-            if (entry.folder) AddFolder(folder + entry.name + SeparatorOf(folder), subfolder + entry.name + L"\\");
+            if (entry.folder) AddFolder(folder + entry.name + separator, subfolder + entry.name + L"\\");
         }
     }
 
-    bool AddArgument(const std::wstring& typed, Failure* failure) {
+    bool AddArgument(const std::wstring& typed, Diagnostic* failure) {
         const std::wstring argument = AsWindowsNamesIt(typed);
         if (IsPattern(argument)) {
-            const size_t before = inputs->size();
-            for (const Entry& entry : Matches(argument)) {
-                if (!entry.folder) inputs->push_back({FolderOf(argument) + entry.name, L""});
-            }
-            if (inputs->size() == before) {
+            // A pattern's files are taken as a folder's are: its other files skipped with a line.
+            const std::vector<Entry> entries = Matches(argument);
+            if (entries.empty()) {
                 *failure = {argument, L"no file matches it"};
                 return false;
             }
+            AddEntries(FolderOf(argument), entries, L"");
             return true;
         }
         if (IsFolder(argument)) {
@@ -157,7 +162,7 @@ bool ListLines(const std::string& bytes, std::vector<std::wstring>* lines) {
 }
 
 bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, const std::wstring& outDirectory,
-                  std::vector<InputFile>* inputs, std::vector<Failure>* notes, Failure* failure) {
+                  std::vector<InputFile>* inputs, std::vector<Diagnostic>* notes, Diagnostic* failure) {
     Expansion expansion;
     expansion.recursive = recursive;
     expansion.outKnown = IdentityOf(outDirectory, &expansion.outFolder);

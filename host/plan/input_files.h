@@ -25,7 +25,7 @@ struct InputFile {
 // folder reached again) into *notes. False, with the failure in *failure,
 // for a pattern that matches nothing or a list that cannot be read.
 bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, const std::wstring& outDirectory,
-                  std::vector<InputFile>* inputs, std::vector<Failure>* notes, Failure* failure);
+                  std::vector<InputFile>* inputs, std::vector<Diagnostic>* notes, Diagnostic* failure);
 
 // The lines of a list file's bytes, decoded: UTF-8 (a byte-order mark
 // skipped) or UTF-16 with its byte-order mark; blank lines (spaces too) left

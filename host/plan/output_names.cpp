@@ -1,5 +1,7 @@
 #include "host/plan/output_names.h"
 
+#include <wchar.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -7,6 +9,23 @@
 #include "host/system/paths.h"
 
 namespace {
+
+// The name `nameTemplate` gives an input of this stem and extension.
+std::wstring NameFromTemplate(const std::wstring& nameTemplate, const std::wstring& stem, const std::wstring& extension) {
+    std::wstring name;
+    for (size_t at = 0; at < nameTemplate.size();) {
+        if (nameTemplate.compare(at, 6, L"{stem}") == 0) {
+            name += stem;
+            at += 6;
+        } else if (nameTemplate.compare(at, 5, L"{ext}") == 0) {
+            name += extension;
+            at += 5;
+        } else {
+            name += nameTemplate[at++];
+        }
+    }
+    return name;
+}
 
 // Where `input` goes; with `view`, the name of that view of --mode all.
 std::wstring OutputPath(const OutputRequest& request, const InputFile& input, std::optional<ExtractMode> view) {
@@ -17,7 +36,9 @@ std::wstring OutputPath(const OutputRequest& request, const InputFile& input, st
         const std::wstring name = FileNameOf(input.path);
         const FormatInfo* format = FormatOfName(name);
         const size_t dot = ExtensionStart(name);
-        const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+        const bool noExtension = dot == std::wstring::npos || dot == 0;
+        const std::wstring stem = NameFromTemplate(request.nameTemplate, noExtension ? name : name.substr(0, dot),
+                                                   noExtension ? L"" : name.substr(dot + 1));
         out = request.outDirectory;
         // In the folder's own style of separator, so that a name is shown one way.
         const bool forward = out.find(L'/') != std::wstring::npos && out.find(L'\\') == std::wstring::npos;
@@ -38,23 +59,41 @@ std::wstring OutputPath(const OutputRequest& request, const InputFile& input, st
 
 }  // namespace
 
+std::wstring NameTemplateFault(const std::wstring& nameTemplate) {
+    if (nameTemplate.find_first_of(L"\\/") != std::wstring::npos) return L"a name, not a path: it holds a separator";
+    for (size_t at = 0; at < nameTemplate.size(); ++at) {
+        const wchar_t ch = nameTemplate[at];
+        if (ch == L'{') {
+            if (nameTemplate.compare(at, 6, L"{stem}") != 0 && nameTemplate.compare(at, 5, L"{ext}") != 0) {
+                return L"it takes {stem} and {ext} only";
+            }
+            at = nameTemplate.find(L'}', at);
+        } else if (ch < 32 || wcschr(L":*?\"<>|}", ch) != nullptr) {
+            return L"a file name cannot hold " + std::wstring(1, ch);
+        }
+    }
+    return nameTemplate.empty() ? L"an empty name" : L"";
+}
+
 RunPlan PlanOutputs(const OutputRequest& request, const std::vector<InputFile>& inputs) {
     RunPlan plan;
     plan.batch = !request.outDirectory.empty() || request.mode.kind == ModeChoice::Kind::All;
     plan.overwrite = request.overwrite;
+    plan.skipExisting = request.skipExisting;
+    const auto add = [&](const InputFile& in, std::optional<ExtractMode> view, std::optional<ExtractMode> mode) {
+        PlannedOutput output;
+        output.in = in.path;
+        output.out = OutputPath(request, in, view);
+        output.mode = mode;
+        plan.outputs.push_back(std::move(output));
+    };
     for (const InputFile& in : inputs) {
         switch (request.mode.kind) {
             case ModeChoice::Kind::All:
-                for (const ModeInfo& info : kModes) {
-                    plan.outputs.push_back({in.path, OutputPath(request, in, info.mode), info.mode});
-                }
+                for (const ModeInfo& info : kModes) add(in, info.mode, info.mode);
                 break;
-            case ModeChoice::Kind::One:
-                plan.outputs.push_back({in.path, OutputPath(request, in, std::nullopt), request.mode.mode});
-                break;
-            case ModeChoice::Kind::Saved:
-                plan.outputs.push_back({in.path, OutputPath(request, in, std::nullopt), std::nullopt});
-                break;
+            case ModeChoice::Kind::One: add(in, std::nullopt, request.mode.mode); break;
+            case ModeChoice::Kind::Saved: add(in, std::nullopt, std::nullopt); break;
         }
     }
     return plan;

@@ -15,9 +15,16 @@
 struct OutputRequest {
     std::wstring out;           // OUT of `run IN OUT`; empty for a batch
     std::wstring outDirectory;  // --out-dir; empty for `run IN OUT`
+    std::wstring nameTemplate = L"{stem}";  // a batch output's name before its extension
     ModeChoice mode;
     bool overwrite = false;
+    bool skipExisting = false;
 };
+
+// Why `nameTemplate` cannot name files ("it holds a path separator");
+// empty when it can. It takes {stem} and {ext}, and nothing a file name
+// cannot hold; two inputs it gives one name are the plan's to refuse.
+std::wstring NameTemplateFault(const std::wstring& nameTemplate);
 
 // Every output of the run, in the order they are written.
 RunPlan PlanOutputs(const OutputRequest& request, const std::vector<InputFile>& inputs);

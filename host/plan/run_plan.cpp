@@ -3,27 +3,32 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include <optional>
+#include <algorithm>
+#include <map>
 
+#include "host/format/image_format.h"
 #include "host/system/file_identity.h"
 #include "host/system/paths.h"
 
 namespace {
 
 // What an output will be: the file it replaces, or, for a new one, its
-// folder's identity and its name in capitals (names compare without case).
+// folder's identity and its name in capitals (names compare without case);
+// the whole path in capitals when the folder does not exist yet. Ordered,
+// for a map of the outputs planned so far.
 struct OutputKey {
     bool exists = false;
     FileIdentity file;
     bool folderKnown = false;
     FileIdentity folder;
-    std::wstring name;  // the whole path when the folder does not exist yet
+    std::wstring name;
 
-    bool SameAs(const OutputKey& other) const {
-        if (exists != other.exists) return false;
-        if (exists) return file == other.file;
-        if (folderKnown != other.folderKnown) return false;
-        return (!folderKnown || folder == other.folder) && name == other.name;
+    bool operator<(const OutputKey& other) const {
+        if (exists != other.exists) return exists < other.exists;
+        if (exists) return file < other.file;
+        if (folderKnown != other.folderKnown) return folderKnown < other.folderKnown;
+        if (folderKnown && !(folder == other.folder)) return folder < other.folder;
+        return name < other.name;
     }
 };
 
@@ -46,64 +51,68 @@ OutputKey KeyOf(const std::wstring& path) {
 
 bool IsReservedDeviceName(const std::wstring& path) {
     std::wstring stem = Capitals(FileNameOf(path));
-    stem = stem.substr(0, stem.find(L'.'));
+    stem = stem.substr(0, std::min(stem.find(L'.'), stem.find(L':')));
     while (!stem.empty() && (stem.back() == L' ')) stem.pop_back();
     if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
         stem == L"CONOUT$") {
         return true;
     }
-    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-           stem[3] >= L'1' && stem[3] <= L'9';
+    // COM1-9 and LPT1-9, and with the superscript digits ¹ ² ³, which Windows counts too.
+    const wchar_t digit = stem.size() == 4 ? stem[3] : 0;
+    return (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+           ((digit >= L'1' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3);
 }
 
-std::vector<std::wstring> CheckPlan(RunPlan* plan) {
-    std::vector<std::wstring> clashes;
-    std::vector<std::wstring> inputNames;
-    std::vector<FileIdentity> inputs;
+Diagnostic DeviceNameDiagnostic(const std::wstring& path, bool folder) {
+    return {path, folder ? L"a reserved device name in Windows, not a folder"
+                         : L"a reserved device name in Windows, not a file"};
+}
+
+std::vector<Diagnostic> CheckPlan(RunPlan* plan) {
+    std::vector<Diagnostic> clashes;
+    std::map<FileIdentity, std::wstring> inputs;  // each input file, by the name it was first given
     for (size_t i = 0; i < plan->outputs.size(); ++i) {
         const PlannedOutput& output = plan->outputs[i];
         if (i > 0 && output.in == plan->outputs[i - 1].in) continue;  // the views of --mode all
         FileIdentity identity;
-        if (!IsReservedDeviceName(output.in) && IdentityOf(output.in, &identity)) {
-            bool known = false;
-            for (const FileIdentity& seen : inputs) known = known || seen == identity;
-            if (!known) {
-                inputs.push_back(identity);
-                inputNames.push_back(output.in);
-            }
-        }
+        if (!IsReservedDeviceName(output.in) && IdentityOf(output.in, &identity)) inputs.emplace(identity, output.in);
     }
-    std::vector<std::optional<OutputKey>> keys;  // none for a device name
+    std::map<OutputKey, size_t> planned;  // each output file, by the first output that is it
     for (size_t i = 0; i < plan->outputs.size(); ++i) {
         PlannedOutput& output = plan->outputs[i];
-        if (IsReservedDeviceName(output.out)) {
-            clashes.push_back(output.out + L" is a reserved device name in Windows, not a file");
-            keys.emplace_back();
+        // An input that is a device fails alone, whatever its output would be.
+        if (IsReservedDeviceName(output.in)) {
+            output.refused = DeviceNameDiagnostic(output.in, false);
             continue;
         }
+        if (IsReservedDeviceName(output.out)) {
+            clashes.push_back(DeviceNameDiagnostic(output.out, false));
+            continue;
+        }
+        const FormatInfo* format = FormatOfName(output.out);
+        if (format == nullptr || !format->writable) {
+            output.refused = Diagnostic{output.out, L"unknown output format (use " + ExtensionList(true) + L")"};
+        }
         const OutputKey key = KeyOf(output.out);
-        keys.push_back(key);
-        bool overAnInput = false;
-        for (size_t k = 0; key.exists && k < inputs.size(); ++k) {
-            if (inputs[k] == key.file) {
-                clashes.push_back(L"will not write " + output.out + L" over the input " + inputNames[k]);
-                overAnInput = true;
-            }
+        const auto [first, isNew] = planned.emplace(key, i);
+        if (!isNew) {
+            clashes.push_back({L"", L"the outputs of " + plan->outputs[first->second].in + L" and " + output.in +
+                                        L" would both be " + output.out});
         }
-        for (size_t j = 0; j < i; ++j) {
-            if (keys[j] && keys[j]->SameAs(key)) {
-                clashes.push_back(L"the outputs of " + plan->outputs[j].in + L" and " + output.in + L" would both be " +
-                                  output.out);
-            }
-        }
-        if (!key.exists || overAnInput) continue;
+        if (!key.exists) continue;
         const DWORD attributes = GetFileAttributesW(LongPath(output.out).c_str());
+        const auto input = inputs.find(key.file);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            clashes.push_back(L"cannot write " + output.out + L": it is a folder");
+            clashes.push_back({output.out, L"cannot write it: it is a folder"});
+        } else if (plan->skipExisting) {
+            output.skipped = true;  // left as it is, an input or not
+        } else if (input != inputs.end()) {
+            clashes.push_back({output.out, L"will not write it over the input " + input->second});
         } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-            clashes.push_back(L"will not replace " + output.out + L": it is read-only");
+            clashes.push_back({output.out, L"will not replace it: it is read-only"});
         } else if (plan->batch && !plan->overwrite) {
-            clashes.push_back(L"will not replace " + output.out + L", which exists: --overwrite lets a batch replace files");
+            clashes.push_back({output.out, L"will not replace it, as it exists: --overwrite replaces such files, "
+                                           L"--skip-existing leaves them"});
         } else {
             output.replaces = true;
         }

@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "extract/extract_mode.h"
+#include "host/system/report.h"
 
 struct PlannedOutput {
     std::wstring in, out;
     std::optional<ExtractMode> mode;  // for this output only; none: the saved choice
     bool replaces = false;            // OUT exists now, and the plan lets the run replace it
+    bool skipped = false;             // OUT exists now, and --skip-existing leaves it as it is
+    // Why this output fails before anything is opened (its input is a
+    // device, its format one the host does not write); the batch goes on.
+    std::optional<Diagnostic> refused;
 };
 
 struct RunPlan {
@@ -22,14 +27,21 @@ struct RunPlan {
     // What may be replaced: `run IN OUT` replaces an existing OUT (unless it
     // is read-only); a batch (--out-dir, --mode all) only with --overwrite.
     bool batch = false, overwrite = false;
+    bool skipExisting = false;  // an existing output is left as it is, and the others written
 };
 
 // One line for each reason the plan cannot run, naming the files; none when
-// it can. Marks each output that replaces an existing file.
-std::vector<std::wstring> CheckPlan(RunPlan* plan);
+// it can. Marks each output that replaces an existing file, or that is
+// skipped as it exists. Each output is looked up once among the inputs and
+// the outputs before it, so a batch of many files is checked in n log n.
+std::vector<Diagnostic> CheckPlan(RunPlan* plan);
 
 // Whether a file name is one Windows reserves for a device (CON, PRN, AUX,
-// NUL, COM1-9, LPT1-9), whatever its extension: such a "file" is the device.
+// NUL, COM1-9, LPT1-9 and COM or LPT with a superscript digit), whatever its
+// extension and with or without a colon: such a "file" is the device.
 bool IsReservedDeviceName(const std::wstring& path);
+
+// The one line for a name that is a device's, as an input, an output or a folder.
+Diagnostic DeviceNameDiagnostic(const std::wstring& path, bool folder);
 
 #endif

@@ -11,6 +11,7 @@
 #include "host/codec/wic_image.h"
 #include "host/convert/read_input.h"
 #include "host/convert/row_transfer.h"
+#include "host/convert/temporary_output.h"
 #include "host/convert/write_output.h"
 #include "host/format/image_format.h"
 #include "host/plan/modes.h"
@@ -106,6 +107,8 @@ class Batch {
     // On the module's thread.
     void Admit();
     bool FailsBeforeStart(Job* job);
+    static void LeaveAsItIs(Job* job, size_t i);
+    bool AllLeftAsTheyAre(Job* job);
     bool FilterNext();
     void Filter(Job* job);
     enum class Outcome { Buffered, Written, Failed };
@@ -117,7 +120,7 @@ class Batch {
     bool Pass(Job* job, size_t i, const RowSink& sink, const std::wstring& label, std::wstring* error);
     bool ReportFinished();
     void EmitStarted();
-    static void Emit(Job* job);
+    void Emit(Job* job) const;
     void ShowWhereItIs();
     std::wstring Label(const Job& job) const;
     Stage StageOf(const Job& job);
@@ -222,7 +225,7 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
         Palette palette;
         const bool indexed = MayWriteIndexed(*FormatOfName(planned.out), job->reader.alpha) &&
                              palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel);
-        ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.quiet, fill,
+        ok = WriteOutput(factory, planned, job->reader, job->metadata, job->applied[view], options_.withTextAndTime, fill,
                          indexed ? &palette : nullptr, &job->written[view]);
     } catch (const std::exception& failure) {
         job->written[view].Note({planned.in, FailureOf(failure, L"write " + planned.out)});
@@ -236,23 +239,42 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
     if (--job->encoding == 0 && job->stage == Stage::Encoding) job->stage = Stage::Done;
 }
 
-// An input that cannot be opened as a file, or an output the plan cannot
-// write: its format is none the host writes. Then every output of the job
-// fails with that one line, before anything is opened.
+// An input the plan refused for all its outputs (a device, not a file), or
+// an output it refused (a format the host does not write): those outputs
+// fail with the plan's line before anything is opened, the job with them
+// when none is left to write.
 bool Batch::FailsBeforeStart(Job* job) {
-    Failure failure;
-    const std::wstring& in = job->outputs[0].in;
-    if (IsReservedDeviceName(in)) failure = {in, L"a reserved device name in Windows, not a file"};
-    for (size_t i = 0; i < job->count && failure.reason.empty(); ++i) {
-        const FormatInfo* format = FormatOfName(job->outputs[i].out);
-        if (format == nullptr || !format->writable) {
-            failure = {job->outputs[i].out, L"unknown output format (use " + ExtensionList(true) + L")"};
-        }
+    int refused = 0;
+    for (size_t i = 0; i < job->count; ++i) {
+        if (!job->outputs[i].refused) continue;
+        const Diagnostic& why = *job->outputs[i].refused;
+        // One line for an input's own fault, not one a view.
+        if (why.file != job->outputs[i].in || refused == 0) job->written[i].Note(why);
+        ++refused;
     }
-    if (failure.reason.empty()) return false;
-    job->opening.Note(failure);
+    if (refused == 0) return false;
     Lock lock(&lock_);
-    job->failures = static_cast<int>(job->count);
+    job->failures = refused;
+    job->stage = Stage::Done;
+    return true;
+}
+
+// An output that exists and is left as it is: what a killed run left beside
+// it goes, as for one written now.
+void Batch::LeaveAsItIs(Job* job, size_t i) {
+    const PlannedOutput& planned = job->outputs[i];
+    const FormatInfo* format = FormatOfName(planned.out);
+    if (format != nullptr) RemoveStaleTemporaries(planned.out, *format);
+    job->written[i].Note({planned.out, L"skipped: it exists (--skip-existing)", Severity::Notice});
+}
+
+// A job whose every output is left as it is: its input is not even opened.
+bool Batch::AllLeftAsTheyAre(Job* job) {
+    for (size_t i = 0; i < job->count; ++i) {
+        if (!job->outputs[i].skipped) return false;
+    }
+    for (size_t i = 0; i < job->count; ++i) LeaveAsItIs(job, i);
+    Lock lock(&lock_);
     job->stage = Stage::Done;
     return true;
 }
@@ -261,7 +283,7 @@ bool Batch::FailsBeforeStart(Job* job) {
 void Batch::Admit() {
     while (nextAdmit_ < jobs_.size() && !Interrupted()) {
         Job* job = jobs_[nextAdmit_].get();
-        if (FailsBeforeStart(job)) {
+        if (AllLeftAsTheyAre(job) || FailsBeforeStart(job)) {
             ++nextAdmit_;
             continue;
         }
@@ -355,6 +377,11 @@ void Batch::Filter(Job* job) {
     int failures = 0;
     uint64_t released = ImageBytes(job->reader.pixels());  // the decode, once every pass is run
     for (size_t i = 0; i < job->count; ++i) {
+        if (job->outputs[i].skipped) {
+            LeaveAsItIs(job, i);
+            released += ImageBytes(job->reader.pixels());  // the buffer it was given room for
+            continue;
+        }
         const Outcome outcome = FilterIntoView(job, i, label);
         if (outcome == Outcome::Buffered) continue;  // its buffer goes once written
         released += ImageBytes(job->reader.pixels());
@@ -407,7 +434,7 @@ bool Batch::StreamInto(Job* job, size_t i, const std::wstring& label) {
         };
         return Pass(job, i, sink, label, why);
     };
-    return WriteOutput(factory_, planned, job->reader, job->metadata, job->applied[i], options_.quiet, fill, indexed,
+    return WriteOutput(factory_, planned, job->reader, job->metadata, job->applied[i], options_.withTextAndTime, fill, indexed,
                        &job->written[i]);
 }
 
@@ -428,6 +455,10 @@ void Batch::Stream(Job* job) {
     const std::wstring label = ProgressShown() ? Label(*job) : L"";
     int failures = ok ? 0 : static_cast<int>(job->count);
     for (size_t i = 0; i < job->count && ok && !Interrupted(); ++i) {
+        if (job->outputs[i].skipped) {
+            LeaveAsItIs(job, i);
+            continue;
+        }
         if (!PrepareOutput(job->outputs[i], *options_.settings, &job->applied[i], &job->written[i]) ||
             !StreamOutput(job, i, label)) {
             ++failures;
@@ -479,9 +510,9 @@ void Batch::EmitStarted() {
 }
 
 // What opening an input and writing each of its outputs said, in that order.
-void Batch::Emit(Job* job) {
-    job->opening.Emit();
-    for (Report& report : job->written) report.Emit();
+void Batch::Emit(Job* job) const {
+    job->opening.Emit(options_.quiet);
+    for (Report& report : job->written) report.Emit(options_.quiet);
 }
 
 void Batch::ShowWhereItIs() {
@@ -500,7 +531,7 @@ int Batch::Run() {
                                       IID_IWICImagingFactory, reinterpret_cast<void**>(&factory_));
     const bool started = SUCCEEDED(result) && pool_.Start(options_.jobs);
     if (!started) {
-        PrintFailure({L"", FAILED(result) ? CodecsUnavailable(result)
+        PrintDiagnostic({L"", FAILED(result) ? CodecsUnavailable(result)
                                           : L"cannot start the worker threads: " + SystemMessage(GetLastError())});
         if (factory_ != nullptr) factory_->Release();
         size_t outputs = 0;

@@ -23,7 +23,8 @@ struct BatchOptions {
     uint64_t maxPixels = 0;    // larger images are refused
     uint64_t memoryBytes = 0;  // the budget for the pixels held at once
     int jobs = 1;              // worker threads
-    bool quiet = false;        // no "wrote" lines and no progress
+    bool quiet = false;        // no lines but failures, and no progress
+    bool withTextAndTime = false;  // the text and time chunks named among what an output does not carry
 };
 
 // Converts every output of the plan; those of one input (the six views of

@@ -14,6 +14,12 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const {
         return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
     }
+    // An order, so that identities can be looked up in a map.
+    bool operator<(const FileIdentity& other) const {
+        if (volume != other.volume) return volume < other.volume;
+        if (indexHigh != other.indexHigh) return indexHigh < other.indexHigh;
+        return indexLow < other.indexLow;
+    }
 };
 
 // The identity of the file or folder `path` names; false when there is none

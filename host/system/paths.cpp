@@ -41,15 +41,21 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool EnsureDirectory(const std::wstring& directory, std::wstring* error) {
+bool EnsureDirectory(const std::wstring& directory, std::wstring* error, bool* made) {
     const std::wstring path = LongPath(directory);
-    if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+    const bool created = CreateDirectoryW(path.c_str(), nullptr) != 0;
+    if (made != nullptr) *made = created;
+    if (created || GetLastError() == ERROR_ALREADY_EXISTS) {
         if (IsFolder(path)) return true;
         *error = L"cannot use " + directory + L" as a folder: a file has that name";
         return false;
     }
     *error = L"cannot create the folder " + directory + L": " + SystemMessage(GetLastError(), {directory});
     return false;
+}
+
+void RemoveFolderIfEmpty(const std::wstring& directory) {
+    RemoveDirectoryW(LongPath(directory).c_str());  // fails, harmlessly, on one that holds anything
 }
 
 bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error) {

@@ -20,8 +20,12 @@ std::wstring AsWindowsNamesIt(const std::wstring& path);
 // Whether the path names a folder that exists.
 bool IsFolder(const std::wstring& path);
 
-// Makes the folder (one level) unless it exists. False, with one line in *error, on failure.
-bool EnsureDirectory(const std::wstring& directory, std::wstring* error);
+// Makes the folder (one level) unless it exists; *made says whether it was
+// made now. False, with one line in *error, on failure.
+bool EnsureDirectory(const std::wstring& directory, std::wstring* error, bool* made = nullptr);
+
+// Removes the folder if it is empty; a folder with anything in it stays.
+void RemoveFolderIfEmpty(const std::wstring& directory);
 
 // Makes the folder and any missing folders above it.
 bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error);

@@ -2,23 +2,31 @@
 
 #include "host/system/progress_line.h"
 #include "host/system/text.h"
+#include "resources/version.h"
 
-std::wstring FailureLine(const Failure& failure) {
-    return L"quarvelton-host: " + (failure.file.empty() ? L"" : failure.file + L": ") + failure.reason + L"\n";
+std::wstring DiagnosticLine(const Diagnostic& diagnostic) {
+    return L"" QUARVELTON_HOST_NAME L": " + (diagnostic.file.empty() ? L"" : diagnostic.file + L": ") + diagnostic.reason + L"\n";
 }
 
-void PrintFailure(const Failure& failure) {
+void PrintDiagnostic(const Diagnostic& diagnostic, bool quiet) {
+    if (quiet && diagnostic.severity != Severity::Failure) return;
     ClearProgress();
-    PrintError(FailureLine(failure));
+    PrintError(DiagnosticLine(diagnostic));
 }
 
-void Report::Note(const Failure& failure) { lines_.push_back({false, FailureLine(failure)}); }
+void Report::Note(const Diagnostic& diagnostic) {
+    lines_.push_back({false, diagnostic.severity, DiagnosticLine(diagnostic)});
+}
 
-void Report::Out(const std::wstring& line) { lines_.push_back({true, line + L"\n"}); }
+void Report::Out(const std::wstring& line) { lines_.push_back({true, Severity::Notice, line + L"\n"}); }
 
-void Report::Emit() {
-    if (lines_.empty()) return;
-    ClearProgress();
-    for (const Line& line : lines_) line.out ? PrintOut(line.text) : PrintError(line.text);
+void Report::Emit(bool quiet) {
+    bool cleared = false;
+    for (const Line& line : lines_) {
+        if (quiet && line.severity != Severity::Failure) continue;
+        if (!cleared) ClearProgress();
+        cleared = true;
+        line.out ? PrintOut(line.text) : PrintError(line.text);
+    }
     lines_.clear();
 }

@@ -53,13 +53,6 @@ bool WidenUtf8Strictly(const std::string& text, std::wstring* wide) { return Wid
 
 bool WidenAnsiStrictly(const std::string& text, std::wstring* wide) { return WidenStrictly(CP_ACP, text, wide); }
 
-std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
-    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 std::string Utf8(const std::wstring& text) {
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
@@ -81,19 +74,34 @@ bool ErrorIsConsole() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+namespace {
+
+// The system's own text for `code` in English, as every other word of the
+// host's lines is, whatever the user's language: a Japanese message inside
+// an English line reads as neither. Empty when the system has no English
+// text for it (a Windows without its English messages).
+std::wstring EnglishSystemText(DWORD code, DWORD flags, va_list* arguments) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | flags, nullptr,
+                                        code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                        reinterpret_cast<wchar_t*>(&text), 0, arguments);
+    if (length == 0 || text == nullptr) return L"";
+    std::wstring message(text, length);
+    LocalFree(text);
+    return Trimmed(message);
+}
+
+}  // namespace
+
 std::wstring SystemMessage(DWORD code, std::initializer_list<std::wstring> inserts) {
     // Messages may name up to a few inserts; the ones not given read as "?".
     std::vector<DWORD_PTR> arguments;
     for (const std::wstring& insert : inserts) arguments.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));
     while (arguments.size() < 9) arguments.push_back(reinterpret_cast<DWORD_PTR>(L"?"));
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, reinterpret_cast<va_list*>(arguments.data()));
-    if (length == 0 || text == nullptr) return L"error " + std::to_wstring(code);
-    std::wstring message(text, length);
-    LocalFree(text);
-    return Trimmed(message);
+    const std::wstring text =
+        EnglishSystemText(code, FORMAT_MESSAGE_ARGUMENT_ARRAY, reinterpret_cast<va_list*>(arguments.data()));
+    const std::wstring number = L"error " + std::to_wstring(code);
+    return text.empty() ? L"system " + number : text + L" (" + number + L")";
 }
 
 namespace {
@@ -121,12 +129,6 @@ std::wstring ResultMessage(HRESULT result) {
     wchar_t number[16];
     swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
     if (const wchar_t* known = CodecFailure(result)) return std::wstring(known) + L" (" + number + L")";
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || text == nullptr) return std::wstring(L"error ") + number;
-    std::wstring message(text, length);
-    LocalFree(text);
-    return Trimmed(message) + L" (" + number + L")";
+    const std::wstring text = EnglishSystemText(static_cast<DWORD>(result), FORMAT_MESSAGE_IGNORE_INSERTS, nullptr);
+    return text.empty() ? std::wstring(L"error ") + number : text + L" (" + number + L")";
 }

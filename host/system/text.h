@@ -14,8 +14,6 @@ bool WidenUtf8Strictly(const std::string& text, std::wstring* wide);
 // The same for text in the system's ANSI code page (932 on a Japanese
 // Windows), as `dir /b > list.txt` writes it.
 bool WidenAnsiStrictly(const std::string& text, std::wstring* wide);
-// `text` with every `from` made `to`.
-std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to);
 std::string Utf8(const std::wstring& text);
 
 void PrintOut(const std::wstring& text);
@@ -24,8 +22,10 @@ void PrintError(const std::wstring& text);
 void PrintOutRaw(const std::string& bytes);
 bool ErrorIsConsole();
 
-// The system's message for `code`, its inserts filled with `inserts` (%1,
-// %2, ...), without the final full stop and line end.
+// The system's message for `code` in English, its inserts filled with
+// `inserts` (%1, %2, ...), without the final full stop and line end, and
+// with the code: "Access denied (error 5)"; "system error 5" when the
+// system has no English text for it.
 std::wstring SystemMessage(DWORD code, std::initializer_list<std::wstring> inserts = {});
 
 // The message of a failed COM call: the system's own, or its number.

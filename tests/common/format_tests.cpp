@@ -439,12 +439,19 @@ TEST(FormatMetadata, IsReadFromEachFormat) {
 
 TEST(FormatMetadata, AnOutputCarriesOnlyWhatStillDescribesItsPixels) {
     ImageMetadata input;
-    const auto carried = [&](ImageFormat format) { return MetadataFor(input, InfoOf(format)); };
+    const auto carried = [&](ImageFormat format) { return MetadataFor(input, InfoOf(format), false); };
     const auto dropped = [&](ImageFormat format) {
         std::string names;
         for (const std::wstring& name : carried(format).dropped) names += (names.empty() ? "" : ", ") + Narrow(name);
         return names;
     };
+    // Text and time chunks are named only when asked; gamma always.
+    input.others = {L"gAMA"};
+    input.textAndTime = {L"tIME", L"tEXt", L"tEXt"};
+    EXPECT_EQ(dropped(ImageFormat::Png), "gAMA");
+    std::vector<std::wstring> asked = MetadataFor(input, InfoOf(ImageFormat::Png), true).dropped;
+    EXPECT_EQ(ListedOnce(asked), L"gAMA, tIME, tEXt (2 times)");
+    input = {};
     input.icc = IccProfile("RGB ");
     EXPECT_EQ(carried(ImageFormat::Png).metadata.icc, input.icc);
     EXPECT_EQ(carried(ImageFormat::Jpeg).metadata.icc, input.icc);
@@ -627,7 +634,7 @@ TEST(FormatMetadata, AResolutionKeepsItsUnitOrHasNone) {
     // A BMP holds a resolution but no aspect ratio alone.
     ImageMetadata input;
     input.resolution = {3, 2, Unit::None};
-    const CarriedMetadata bmp = MetadataFor(input, InfoOf(ImageFormat::Bmp));
+    const CarriedMetadata bmp = MetadataFor(input, InfoOf(ImageFormat::Bmp), false);
     EXPECT_FALSE(bmp.metadata.resolution.AspectOnly());
     EXPECT_EQ(bmp.dropped, std::vector<std::wstring>{L"the aspect ratio (BMP holds a resolution only)"});
     // The terms of a ratio, whole and within a container's bound.

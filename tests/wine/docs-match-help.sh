@@ -14,5 +14,6 @@ given=$(echo "$help" | options)
 [ "$page" = "$given" ] || fail "the page and --help name other options:
 $(printf '%s\n' "$page" >/tmp/page.$$; printf '%s\n' "$given" | diff /tmp/page.$$ -; rm -f /tmp/page.$$)"
 cap=$(grep -o 'cap, [0-9]* MiB' "$1" | grep -o '[0-9]*')
-echo "$help" | grep -q "more counts as $cap)" || fail "the page's memory cap ($cap MiB) is not the one --help gives"
+# (The help is wrapped to the console's width: its words are compared, not its lines.)
+echo "$help" | tr -s ' \n' '  ' | grep -q "more counts as $cap)" || fail "the page's memory cap ($cap MiB) is not the one --help gives"
 echo "the page and --help agree"

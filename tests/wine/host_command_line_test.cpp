@@ -12,8 +12,17 @@ TEST_F(Host, HelpNamesEveryModeAndOption) {
         EXPECT_EQ(run.exitCode, 0u) << asked;
         for (const ModeInfo& mode : kModes) EXPECT_NE(run.out.find(std::string("  ") + mode.name + " "), std::string::npos);
         for (const char* option : {"--mode", "--dir", "--module", "--out-dir", "--recursive", "--overwrite", "--jobs",
-                                   "--memory", "--max-pixels", "--quiet", "PNG", "TIFF", "GIF"}) {
+                                   "--memory", "--max-pixels", "--quiet", "--verbose", "--skip-existing", "--name",
+                                   "PNG", "TIFF", "GIF"}) {
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        }
+        // Every line fits an 80-column console.
+        for (size_t at = 0; at < run.out.size();) {
+            const size_t end = run.out.find('\n', at);
+            const std::string line = run.out.substr(at, end - at);
+            EXPECT_LE(line.size(), 80u + (line.back() == '\r')) << line;
+            if (end == std::string::npos) break;
+            at = end + 1;
         }
     }
 }
@@ -86,8 +95,9 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
 }
 
 // Every option belongs to some commands, and given to another it is refused
-// in one line with the usage; mode names are taken in any case, and a
-// --memory past what a 32-bit process can hold counts as the most it can.
+// in one line that points to the help; so are options given twice or that do
+// not go together. Mode names are taken in any case, and a --memory past
+// what a 32-bit process can hold counts as the most it can, with a line.
 TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
     const struct {
         const char* arguments;
@@ -105,24 +115,46 @@ TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
         {"run a.png b.png --mode red --mode blue", "quarvelton-host: --mode is given twice\n"},
         {"options a.png", "quarvelton-host: options takes no file\n"},
         {"convert a.png b.png", "quarvelton-host: unknown command convert\n"},
+        {"run a.png b.png --overwrite --skip-existing",
+         "quarvelton-host: --overwrite and --skip-existing do not go together: an existing output is either replaced "
+         "or left\n"},
+        {"run a.png b.png --verbose --quiet",
+         "quarvelton-host: --quiet and --verbose do not go together: one says less, the other more\n"},
+        {"run a.png b.png --mode red --dir s",
+         "quarvelton-host: --dir and --mode do not go together: a run with --mode keeps its mode in a settings folder "
+         "of its own and reads no other\n"},
+        {"run a.png --out-dir o --name x/{stem}", "quarvelton-host: --name x/{stem}: a name, not a path: it holds a separator\n"},
+        {"run a.png --out-dir o --name {stem}{size}", "quarvelton-host: --name {stem}{size}: it takes {stem} and {ext} only\n"},
+        {"run a.png --out-dir o --name a*{stem}", "quarvelton-host: --name a*{stem}: a file name cannot hold *\n"},
     };
     for (const auto& c : refused) {
         const HostRun run = RunHost(c.arguments);
         EXPECT_EQ(run.exitCode, 2u) << c.arguments;
-        EXPECT_EQ(run.err.rfind(c.line, 0), 0u) << c.arguments << "\n" << run.err;
-        EXPECT_NE(run.err.find("\nusage: quarvelton-host run IN OUT"), std::string::npos) << run.err;
+        const std::string line(c.line, strlen(c.line) - 1);
+        EXPECT_EQ(run.err, line + "; see quarvelton-host --help\n") << c.arguments;
     }
+    // Nothing at all asks for the usage.
+    const HostRun bare = RunHost("");
+    EXPECT_EQ(bare.exitCode, 2u);
+    EXPECT_EQ(bare.err.rfind("usage: quarvelton-host run IN OUT", 0), 0u) << bare.err;
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     const struct {
         const char* options;
         int mode;
-    } accepted[] = {{"--mode Red", Red}, {"--mode YELLOW", Yellow}, {"--mode cyan --memory 8192", Cyan}};
+        const char* line;
+    } accepted[] = {{"--mode Red", Red, ""},
+                    {"--mode YELLOW", Yellow, ""},
+                    {"--mode cyan --memory 8192", Cyan,
+                     "quarvelton-host: --memory 8192 counts as 1024 MiB, all a 32-bit process can surely hold\n"},
+                    {"--mode cyan --memory 8192 --quiet", Cyan, ""}};
     for (const auto& c : accepted) {
         const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png " + c.options);
         EXPECT_EQ(run.exitCode, 0u) << c.options << "\n" << run.err;
-        EXPECT_EQ(run.out, "wrote " + work_ + "out.png (" + kModes[c.mode].name + ")\n") << c.options;
+        const bool quiet = strstr(c.options, "--quiet") != nullptr;
+        EXPECT_EQ(run.out, quiet ? "" : "wrote " + work_ + "out.png (" + kModes[c.mode].name + ")\n") << c.options;
+        EXPECT_EQ(run.err, c.line) << c.options;
     }
     const HostRun all = RunHost("run " + work_ + "in.png " + work_ + "all.png --mode All");
     EXPECT_EQ(all.exitCode, 0u) << all.err;

@@ -158,6 +158,33 @@ TEST_F(Host, NoRunLosesOrSilentlyChangesAUsersFile) {
          plain("run {D}in.png {D}out.png --mode red"), 0, "", {"out.png.partial", "out.png.partial-1"}, {"out.png"}},
         {"a file of the temporary's name that is not an image of OUT's format", {"in.png", "out.bmp.partial"},
          plain("run {D}in.png {D}out.bmp --mode red"), 0, "", {}, {"out.bmp"}},
+        {"an empty temporary a run killed before its encoder wrote left beside OUT", {"in.png"},
+         [](const std::string& folder) {
+             WriteBytes(folder + "out.png.partial", "");
+             return "run " + folder + "in.png " + folder + "out.png --mode red";
+         },
+         0, "", {"out.png.partial"}, {"out.png"}},
+        // A stopped batch run again: what is complete stays, the rest is
+        // written, and what the stopped run left half done goes.
+        {"a stopped batch finished with --skip-existing", {"a.png", "b.png", "o\\a.png", "o\\a.png.partial"},
+         [](const std::string& folder) {
+             WriteBytes(folder + "o\\b.png.partial", "");
+             return "run " + folder + "a.png " + folder + "b.png --out-dir " + folder + "o --mode red --skip-existing";
+         },
+         0, "o\\a.png: skipped: it exists (--skip-existing)", {"o\\a.png.partial", "o\\b.png.partial"}, {"o\\b.png"}},
+        {"--skip-existing over an output that is an input", {"d\\x.png", "d\\x.red.png"},
+         plain("run {D}d\\x.png --out-dir {D}d --mode all --skip-existing"), 0, "skipped: it exists",
+         {"d\\x.red.red.png"}, {}},
+        {"OUT named NUL:", {"in.png"}, plain("run {D}in.png NUL: --mode red"), 1, "NUL:: a reserved device name", {}, {}},
+        {"OUT named COM9", {"in.png"}, plain("run {D}in.png {D}COM9.png --mode red"), 1, "reserved device name", {}, {}},
+        {"OUT named lpt9", {"in.png"}, plain("run {D}in.png {D}lpt9.bmp --mode red"), 1, "reserved device name", {}, {}},
+        {"OUT named COM with a superscript one", {"in.png"}, plain("run {D}in.png {D}COM\xC2\xB9.png --mode red"), 1,
+         "reserved device name", {}, {}},
+        {"two inputs of one stem kept apart by --name", {"d\\p.png", "d\\p.gif"},
+         plain("run {D}d\\p.png {D}d\\p.gif --out-dir {D}o --mode red --name {stem}-{ext}"), 0, "", {},
+         {"o\\p-png.png", "o\\p-gif.png"}},
+        {"a run that writes nothing makes no output folder", {"in.png"},
+         plain("run {D}missing.png --out-dir {D}o --mode red"), 1, "missing.png", {"o"}, {}},
         {"a saved mode in a settings folder that cannot be made", {"in.png"},
          plain("run {D}in.png {D}out.png --dir {D}in.png\\settings\\"), 0, "", {}, {"out.png"}},
     };

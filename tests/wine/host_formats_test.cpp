@@ -317,7 +317,7 @@ TEST_F(Host, FilesAreConvertedWhenEveryRowComesFromThem) {
         SCOPED_TRACE(c.name);
         WriteBytes(work_ + c.name, c.bytes);
         DeleteFileW(Wide(work_ + "out.png").c_str());
-        const HostRun run = RunHost("run " + work_ + c.name + " " + work_ + "out.png --mode red --quiet");
+        const HostRun run = RunHost("run " + work_ + c.name + " " + work_ + "out.png --mode red");
         EXPECT_EQ(run.exitCode, c.pixels == nullptr ? 1u : 0u) << run.err;
         EXPECT_EQ(run.err, *c.line == '\0' ? std::string() : "quarvelton-host: " + work_ + c.line + "\n");
         if (c.pixels == nullptr) {

@@ -8,8 +8,9 @@ using namespace host_test;
 
 // The ways a batch names its inputs: patterns, expanded and sorted as
 // Explorer sorts; @LIST files of UTF-8 paths; folders, and with --recursive
-// a tree of three levels into the same subfolders. Each run reaches exactly
-// the expected files, in order.
+// a tree of three levels into the same subfolders, as the folders a
+// pattern matches. A pattern skips what is not an image as a folder does.
+// Each run reaches exactly the expected files, in order.
 TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
@@ -45,6 +46,9 @@ TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
         {tree, {"caf\xC3\xA9.png", "x1.png", "x2.png", "x10.png", "y.bmp"}},
         {tree + " --recursive",
          {"caf\xC3\xA9.png", "x1.png", "x2.png", "x10.png", "y.bmp", "a\\in a.png", "a\\b\\deep.jpg"}},
+        {"\"" + tree + "*\"", {"caf\xC3\xA9.png", "x1.png", "x2.png", "x10.png", "y.bmp"}},
+        {"\"" + tree + "*\" --recursive",
+         {"caf\xC3\xA9.png", "x1.png", "x2.png", "x10.png", "y.bmp", "a\\in a.png", "a\\b\\deep.jpg"}},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -54,6 +58,12 @@ TEST_F(Host, PatternsListsAndFoldersReachExactlyTheirFiles) {
         EXPECT_EQ(wrote(result.out, views), c.outputs) << c.arguments << ":\n" << result.out;
         for (const std::string& output : c.outputs) EXPECT_TRUE(Exists(views + output)) << views + output;
     }
+    // What a folder or a pattern holds besides images is named, and quietly not with --quiet.
+    const HostRun named = RunHost("run \"" + tree + "*\" --out-dir " + work_ + "views-named --mode red");
+    EXPECT_EQ(named.err, "quarvelton-host: " + tree + "notes.txt: skipped: not an image format the host reads\n");
+    const HostRun quiet = RunHost("run " + tree + " --out-dir " + work_ + "views-quiet --mode red --quiet");
+    EXPECT_EQ(quiet.exitCode, 0u);
+    EXPECT_EQ(quiet.out + quiet.err, "");
     const HostRun none = RunHost("run \"" + tree + "q*.png\" --out-dir " + work_ + "none --mode red");
     EXPECT_EQ(none.exitCode, 1u);
     EXPECT_NE(none.err.find(tree + "q*.png: no file matches it"), std::string::npos) << none.err;
@@ -93,11 +103,15 @@ TEST_F(Host, ListsInEveryEncodingAndNamesAsWindowsTakesThem) {
     const HostRun ansi = RunHost("run @" + work_ + "list.txt --out-dir " + views + " --mode red");
     EXPECT_EQ(ansi.exitCode, 0u) << ansi.err;
     EXPECT_EQ(ansi.out, "wrote " + views + "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.png (red)\n");
-    WriteBytes(work_ + "list.txt", work_ + "\x83\x20.png\r\n");  // a lead byte of 932 without its trail byte
-    const HostRun other = RunHost("run @" + work_ + "list.txt --out-dir " + work_ + "none --mode red");
-    EXPECT_EQ(other.exitCode, 1u);
-    EXPECT_NE(other.err.find("list.txt: the list is not text: neither UTF-8, nor UTF-16"), std::string::npos) << other.err;
-    EXPECT_FALSE(Exists(work_ + "none"));
+    // A lead byte of 932 without its trail byte; UTF-16 without its mark.
+    for (const std::string& bytes : {work_ + "\x83\x20.png\r\n", utf16.substr(2)}) {
+        WriteBytes(work_ + "list.txt", bytes);
+        const HostRun other = RunHost("run @" + work_ + "list.txt --out-dir " + work_ + "none --mode red");
+        EXPECT_EQ(other.exitCode, 1u);
+        EXPECT_NE(other.err.find("list.txt: the list is not text: neither UTF-8, nor UTF-16"), std::string::npos)
+            << other.err;
+        EXPECT_FALSE(Exists(work_ + "none"));
+    }
 }
 
 // A folder walked with --recursive never yields the output folder inside it,
@@ -119,9 +133,15 @@ TEST_F(Host, TheOutputFolderAndDeviceNamesAreNoInputs) {
     const HostRun folder = RunHost("run " + tree + "a.png --out-dir " + work_ + "aux --mode red");
     EXPECT_EQ(folder.exitCode, 1u);
     EXPECT_EQ(folder.err, "quarvelton-host: " + work_ + "aux: a reserved device name in Windows, not a folder\n");
-    const HostRun input = RunHost("run " + work_ + "aux.png " + work_ + "out.png --mode red");
-    EXPECT_EQ(input.exitCode, 1u);
-    EXPECT_EQ(input.err, "quarvelton-host: " + work_ + "aux.png: a reserved device name in Windows, not a file\n");
+    // As an input typed or listed, in the same one line, the others converted.
+    WriteBytes(work_ + "devices.txt", work_ + "aux.png\r\n" + tree + "a.png\r\n");
+    for (const std::string& inputs : {work_ + "aux.png", "@" + work_ + "devices.txt"}) {
+        const HostRun input = RunHost("run " + inputs + " --out-dir " + work_ + "from-devices --mode red --overwrite");
+        EXPECT_EQ(input.exitCode, 1u);
+        EXPECT_EQ(input.err, "quarvelton-host: " + work_ + "aux.png: a reserved device name in Windows, not a file\n" +
+                                 (inputs[0] == '@' ? "quarvelton-host: 1 of the outputs could not be written\n" : ""));
+    }
+    EXPECT_TRUE(Exists(work_ + "from-devices\\a.png"));
 }
 
 }  // namespace

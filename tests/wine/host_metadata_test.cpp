@@ -22,7 +22,9 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
                                          {{"iCCP", std::string("camera\0\0", 8) + compressed},
                                           {"pHYs", dpi300},
                                           {"gAMA", Big(45455, 4)},
-                                          {"eXIf", exif}}));
+                                          {"eXIf", exif},
+                                          {"tEXt", std::string("Software\0a converter", 20)},
+                                          {"tIME", Big(2026, 2) + "\x0C\x15\x05\x06\x07"}}));
     for (const char* extension : {"png", "jpg", "tif", "bmp"}) {
         const std::string out = work_ + "out." + extension;
         const HostRun run = RunHost("run " + work_ + "in.png " + out + " --mode red");
@@ -58,6 +60,13 @@ TEST_F(Host, ProfileResolutionAndExifGoWithTheImage) {
             EXPECT_NE(run.err.find("gAMA, the ICC profile, EXIF (its orientation too)"), std::string::npos) << run.err;
         }
     }
+    // Its text and time chunks, which do not change how it looks, are named
+    // only when asked; with --quiet nothing is said.
+    const HostRun verbose = RunHost("run " + work_ + "in.png " + work_ + "out.png --mode red --verbose");
+    EXPECT_EQ(verbose.err, "quarvelton-host: " + work_ + "out.png: not carried over from " + work_ +
+                               "in.png: gAMA, tEXt, tIME\n");
+    const HostRun quiet = RunHost("run " + work_ + "in.png " + work_ + "out.bmp --mode red --quiet");
+    EXPECT_EQ(quiet.out + quiet.err, "");
     // A JPEG's profile and EXIF into a PNG: the profile stored in iCCP.
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);

@@ -26,7 +26,7 @@ TEST_F(Host, EveryModeOverEveryFormatMatchesTheReference) {
         for (size_t i = 0; i < std::size(kModeArguments); ++i) {
             for (const char* output : {"out.png", "out.BMP", "out.tiff"}) {
                 const HostRun run =
-                    RunHost("run " + in + " " + work_ + output + " --dir " + settings_ + " --mode " + kModeArguments[i]);
+                    RunHost("run " + in + " " + work_ + output + " --mode " + kModeArguments[i]);
                 ASSERT_EQ(run.exitCode, 0u) << run.err;
                 EXPECT_NE(run.out.find(std::string("(") + kModes[kModeValues[i]].name + ")\n"), std::string::npos)
                     << run.out;
@@ -50,16 +50,21 @@ TEST_F(Host, ModeIsForTheRunOnlyAndTheSavedChoiceRulesOtherwise) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
-    const std::string run = "run " + work_ + "in.png " + work_ + "out.png --dir " + settings_;
+    const std::string run = "run " + work_ + "in.png " + work_ + "out.png";
 
+    // The saved choice of the host's own settings folder, which a run with
+    // --mode leaves alone as it does any other.
+    const std::string host = WindowsPathFromEnvironment("QUARVELTON_HOST");
+    const std::string saved = host.substr(0, host.find_last_of('\\') + 1) + "quarvelton-settings\\";
+    const std::string savedBefore = ReadSettingsFile(saved);
     WriteSettingsFile(settings_, "4");  // as if chosen in the dialog
     HostRun result = RunHost(run + " --mode yellow");
     ASSERT_EQ(result.exitCode, 0u) << result.err;
-    EXPECT_EQ(ReadSettingsFile(settings_), "4") << "--mode changed the saved choice";
+    EXPECT_EQ(ReadSettingsFile(saved), savedBefore) << "--mode changed the saved choice";
     EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 5));
     EXPECT_NE(result.out.find("wrote " + work_ + "out.png (yellow)\n"), std::string::npos) << result.out;
 
-    result = RunHost(run);
+    result = RunHost(run + " --dir " + settings_);
     ASSERT_EQ(result.exitCode, 0u) << result.err;
     EXPECT_EQ(Load(work_ + "out.png", &width, &height), Expected(sample, 4));
     EXPECT_NE(result.out.find("(magenta)\n"), std::string::npos) << result.out;
@@ -134,8 +139,8 @@ TEST_F(Host, ParallelRunsEachGetTheirOwnMode) {
     ASSERT_TRUE(stbi_write_png((work_ + "black.png").c_str(), 1, 1, 3, black, 3));
     std::vector<Started> runs;
     for (int mode = 0; mode < kModeCount; ++mode) {
-        runs.push_back(Start("run " + work_ + "black.png " + work_ + "black-" + std::to_string(mode) + ".png --dir " +
-                             settings_ + " --mode " + std::to_string(mode)));
+        runs.push_back(
+            Start("run " + work_ + "black.png " + work_ + "black-" + std::to_string(mode) + ".png --mode " + std::to_string(mode)));
     }
     for (int mode = 0; mode < kModeCount; ++mode) {
         const HostRun run = Finish(runs[mode]);
