@@ -68,6 +68,7 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
     } cases[] = {
         {"run " + in + " " + work_ + "out.gif", "unknown output format"},
         {"run " + in + " " + out + " --module " + work_ + "absent.dll", "cannot load module"},
+        {"run @" + work_ + "absent.txt --out-dir " + work_ + "o", "cannot read the list: "},
         {"run " + in + " " + out + " --module " + work_ + "notimage.png", "notimage.png"},
         {"run " + in + " " + out + " --module kernel32.dll", "has no FilterGetTitle export"},
         {"run " + in + " " + out + " --module " + WindowsPathFromEnvironment("QUARVELTON_FAILING_MODULE"),
@@ -87,11 +88,20 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
         EXPECT_EQ(run.err.rfind("quarvelton-host: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find("%1"), std::string::npos) << run.err;
+        // In English, the system's words too, in a Japanese locale: no byte of the line is outside ASCII.
+        EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end(), [](char ch) { return (ch & 0x80) == 0; })) << run.err;
         EXPECT_EQ(ReadWholeFile(out), "the old file") << c.arguments;
         EXPECT_EQ(ReadWholeFile(out + ".partial"), "not ours") << c.arguments;
         EXPECT_EQ(FilesStartingWith(work_, "out.png.").size(), 1u) << c.arguments;
         EXPECT_FALSE(Exists(work_ + "out.gif")) << c.arguments;
     }
+    // A module that hands the rows back out of order writes nothing.
+    const HostRun backwards = RunHost("run " + in + " " + out + " --module " +
+                                      WindowsPathFromEnvironment("QUARVELTON_FAILING_MODULE") + " --dir " + work_ +
+                                      "rows-backwards\\");
+    EXPECT_EQ(backwards.exitCode, 1u);
+    EXPECT_NE(backwards.err.find("the module handed back row 4 out of order"), std::string::npos) << backwards.err;
+    EXPECT_EQ(ReadWholeFile(out), "the old file");
 }
 
 // Every option belongs to some commands, and given to another it is refused
