@@ -51,6 +51,16 @@ for folder in extract settings host/format; do
         status=1
     fi
 done
+# The host's portable files: the command line, the output and device names.
+for file in host/cli/option_table.h host/cli/option_table.cpp host/cli/command_line.h host/cli/command_line.cpp \
+    host/plan/modes.h host/plan/modes.cpp host/plan/output_names.h host/plan/output_names.cpp \
+    host/plan/device_names.h host/plan/device_names.cpp host/plan/input_files.h host/plan/run_plan.h \
+    host/system/path_names.h host/system/path_names.cpp host/system/report.h; do
+    if grep -n '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\|commctrl\)' "$file"; then
+        echo "$file includes a Windows header" >&2
+        status=1
+    fi
+done
 # What a format is (its extensions, signatures, markers) is written in host/format/ only.
 if grep -rn -i --include='*.cpp' --include='*.h' '"\.\(png\|jpe\?g\|jpe\|jfif\|tiff\?\|bmp\|dib\|gif\)"\|\\x89PNG\|0xFFD[89]\|GIF8[79]a\|ICC_PROFILE\|"Exif' \
     host --exclude-dir=format; then

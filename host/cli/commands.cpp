@@ -8,6 +8,7 @@
 
 #include "host/plan/input_files.h"
 #include "host/plan/output_names.h"
+#include "host/plan/device_names.h"
 #include "host/plan/run_plan.h"
 #include "host/run/batch_run.h"
 #include "host/run/worker_pool.h"

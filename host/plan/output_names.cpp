@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "host/format/image_format.h"
-#include "host/system/paths.h"
+#include "host/system/path_names.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "host/plan/run_plan.h"
 
+#include "host/plan/device_names.h"
+
 #include <windows.h>
 #include <wchar.h>
 
@@ -48,25 +50,6 @@ OutputKey KeyOf(const std::wstring& path) {
 }
 
 }  // namespace
-
-bool IsReservedDeviceName(const std::wstring& path) {
-    std::wstring stem = Capitals(FileNameOf(path));
-    stem = stem.substr(0, std::min(stem.find(L'.'), stem.find(L':')));
-    while (!stem.empty() && (stem.back() == L' ')) stem.pop_back();
-    if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
-        stem == L"CONOUT$") {
-        return true;
-    }
-    // COM1-9 and LPT1-9, and with the superscript digits ¹ ² ³, which Windows counts too.
-    const wchar_t digit = stem.size() == 4 ? stem[3] : 0;
-    return (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-           ((digit >= L'1' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3);
-}
-
-Diagnostic DeviceNameDiagnostic(const std::wstring& path, bool folder) {
-    return {path, folder ? L"a reserved device name in Windows, not a folder"
-                         : L"a reserved device name in Windows, not a file"};
-}
 
 std::vector<Diagnostic> CheckPlan(RunPlan* plan) {
     std::vector<Diagnostic> clashes;

@@ -36,12 +36,5 @@ struct RunPlan {
 // the outputs before it, so a batch of many files is checked in n log n.
 std::vector<Diagnostic> CheckPlan(RunPlan* plan);
 
-// Whether a file name is one Windows reserves for a device (CON, PRN, AUX,
-// NUL, COM1-9, LPT1-9 and COM or LPT with a superscript digit), whatever its
-// extension and with or without a colon: such a "file" is the device.
-bool IsReservedDeviceName(const std::wstring& path);
-
-// The one line for a name that is a device's, as an input, an output or a folder.
-Diagnostic DeviceNameDiagnostic(const std::wstring& path, bool folder);
 
 #endif

@@ -1,21 +1,15 @@
-// File names as the host handles them: wide strings, any length.
+// File names as the host handles them: wide strings, any length; the
+// file system's side of them (the names themselves are path_names.h's).
 #ifndef QUARVELTON_HOST_PATHS_H
 #define QUARVELTON_HOST_PATHS_H
 
 #include <string>
 
+#include "host/system/path_names.h"
+
 // `path` in the form the wide file API takes at any length: absolute, and
 // with the \\?\ prefix when it is too long for the plain form.
 std::wstring LongPath(const std::wstring& path);
-
-// The path's last name, after its last separator (\ or /).
-std::wstring FileNameOf(const std::wstring& path);
-// The folder part of a path, with its separator ("" for a bare name).
-std::wstring FolderOf(const std::wstring& path);
-// The path as Windows takes it: without the spaces and dots that end its
-// last name, which the file system drops ("c d.bmp " opens "c d.bmp"), so
-// that its extension is the one of the file opened. "." and ".." stay.
-std::wstring AsWindowsNamesIt(const std::wstring& path);
 
 // Whether the path names a folder that exists.
 bool IsFolder(const std::wstring& path);
