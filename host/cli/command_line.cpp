@@ -237,8 +237,13 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
     }
     for (const OptionConflict& conflict : kOptionConflicts) {
         if (!line->Given(conflict.first) || !line->Given(conflict.second)) continue;
-        *error = std::wstring(InfoOf(conflict.first).name) + L" and " + InfoOf(conflict.second).name +
-                 L" do not go together: " + conflict.why;
+        const std::wstring said = std::wstring(InfoOf(conflict.first).name) + L" and " + InfoOf(conflict.second).name +
+                                  L" do not go together: " + conflict.why;
+        if (!conflict.refused) {
+            line->warnings.push_back(said);
+            continue;
+        }
+        *error = said;
         return false;
     }
     return CheckFiles(*line->form, line->files.size(), error);

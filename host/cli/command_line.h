@@ -17,6 +17,7 @@ struct CommandLine {
     const FormInfo* form = nullptr;
     std::vector<std::wstring> files;
     ModeChoice mode;
+    std::vector<std::wstring> warnings;  // what was taken but goes unused, for a line each
 
     bool Given(OptionId id) const { return given_[Index(id)]; }
     bool Flag(OptionId id) const { return Given(id); }

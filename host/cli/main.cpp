@@ -108,6 +108,9 @@ int Main() {
         PrintDiagnostic({L"", error + L"; see " QUARVELTON_HOST_NAME L" --help"});
         return 2;
     }
+    for (const std::wstring& warning : line.warnings) {
+        PrintDiagnostic({L"", warning, Severity::Warning}, line.Given(OptionId::Quiet));
+    }
     if (line.help) {
         PrintOut(HelpText());
         return 0;

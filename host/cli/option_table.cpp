@@ -67,10 +67,10 @@ constexpr OptionInfo kOptionTable[kOptionCount] = {
 };
 
 const OptionConflict kOptionConflicts[3] = {
-    {OptionId::Overwrite, OptionId::SkipExisting, L"an existing output is either replaced or left"},
-    {OptionId::Quiet, OptionId::Verbose, L"one says less, the other more"},
+    {OptionId::Overwrite, OptionId::SkipExisting, L"an existing output is either replaced or left", true},
+    {OptionId::Quiet, OptionId::Verbose, L"one says less, the other more", true},
     {OptionId::Dir, OptionId::Mode,
-     L"a run with --mode keeps its mode in a settings folder of its own and reads no other"},
+     L"--dir is not read: a run with --mode keeps its mode in a settings folder of its own", false},
 };
 
 namespace {

@@ -76,10 +76,13 @@ struct OptionInfo {
 
 extern const OptionInfo kOptionTable[kOptionCount];
 
-// Two options that do not go together, and why: a run cannot do both.
+// Two options that do not go together, and why: a run cannot do both. One
+// that scripts written before the pair was checked may hold is taken, with
+// a warning that says which one goes unused, rather than refused.
 struct OptionConflict {
     OptionId first, second;
     const wchar_t* why;
+    bool refused;
 };
 
 extern const OptionConflict kOptionConflicts[3];

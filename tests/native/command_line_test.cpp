@@ -39,9 +39,6 @@ TEST(CommandLine, RefusesWhatItCannotTakeInOneLine) {
         {L"run a.png b.png --quiet --quiet", L"--quiet is given twice"},
         {L"run a.png b.png --skip-existing --overwrite",
          L"--overwrite and --skip-existing do not go together: an existing output is either replaced or left"},
-        {L"run a.png b.png --dir s --mode 3",
-         L"--dir and --mode do not go together: a run with --mode keeps its mode in a settings folder of its own and "
-         L"reads no other"},
         {L"run a.png --out-dir o --name {stem}/x", L"--name {stem}/x: a name, not a path: it holds a separator"},
         {L"run a.png --out-dir o --name {stem", L"--name {stem: it takes {stem} and {ext} only"},
         {L"run a.png --out-dir o --name {stem}?", L"--name {stem}?: a file name cannot hold ?"},
@@ -62,6 +59,11 @@ TEST(CommandLine, TakesFilesAfterTheEndOfOptionsAndCapsMemory) {
     EXPECT_EQ(line.files, (std::vector<std::wstring>{L"-x.png", L"--help"}));
     EXPECT_TRUE(line.Capped(OptionId::Memory));
     EXPECT_EQ(line.Number(OptionId::Memory), InfoOf(OptionId::Memory).cap);
+    // A pair that scripts may hold from before is taken, with a line.
+    CommandLine paired;
+    ASSERT_TRUE(ParseCommandLine(Words(L"run a.png b.png --dir s --mode 3"), &paired, &error)) << error;
+    EXPECT_EQ(paired.warnings, std::vector<std::wstring>{L"--dir and --mode do not go together: --dir is not read: a "
+                                                         L"run with --mode keeps its mode in a settings folder of its own"});
 }
 
 TEST(CommandLine, HelpAndUsageFitAnEightyColumnConsole) {

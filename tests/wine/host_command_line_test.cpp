@@ -130,9 +130,6 @@ TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
          "or left\n"},
         {"run a.png b.png --verbose --quiet",
          "quarvelton-host: --quiet and --verbose do not go together: one says less, the other more\n"},
-        {"run a.png b.png --mode red --dir s",
-         "quarvelton-host: --dir and --mode do not go together: a run with --mode keeps its mode in a settings folder "
-         "of its own and reads no other\n"},
         {"run a.png --out-dir o --name x/{stem}", "quarvelton-host: --name x/{stem}: a name, not a path: it holds a separator\n"},
         {"run a.png --out-dir o --name {stem}{size}", "quarvelton-host: --name {stem}{size}: it takes {stem} and {ext} only\n"},
         {"run a.png --out-dir o --name a*{stem}", "quarvelton-host: --name a*{stem}: a file name cannot hold *\n"},
@@ -151,18 +148,21 @@ TEST_F(Host, AnOptionIsRefusedOutsideItsCommandsAndModesTakeAnyCase) {
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
     const struct {
-        const char* options;
+        std::string options;
         int mode;
         const char* line;
     } accepted[] = {{"--mode Red", Red, ""},
                     {"--mode YELLOW", Yellow, ""},
                     {"--mode cyan --memory 8192", Cyan,
                      "quarvelton-host: --memory 8192 counts as 1024 MiB, all a 32-bit process can surely hold\n"},
-                    {"--mode cyan --memory 8192 --quiet", Cyan, ""}};
+                    {"--mode cyan --memory 8192 --quiet", Cyan, ""},
+                    {"--mode red --dir " + work_ + "unread", Red,
+                     "quarvelton-host: --dir and --mode do not go together: --dir is not read: a run with --mode keeps "
+                     "its mode in a settings folder of its own\n"}};
     for (const auto& c : accepted) {
         const HostRun run = RunHost("run " + work_ + "in.png " + work_ + "out.png " + c.options);
         EXPECT_EQ(run.exitCode, 0u) << c.options << "\n" << run.err;
-        const bool quiet = strstr(c.options, "--quiet") != nullptr;
+        const bool quiet = c.options.find("--quiet") != std::string::npos;
         EXPECT_EQ(run.out, quiet ? "" : "wrote " + work_ + "out.png (" + kModes[c.mode].name + ")\n") << c.options;
         EXPECT_EQ(run.err, c.line) << c.options;
     }
