@@ -12,7 +12,6 @@
 namespace {
 
 constexpr size_t kHelpColumn = 17;  // where an option's help begins
-constexpr size_t kUsageWidth = 79;  // the help and the usage fit an 80-column console
 
 std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
@@ -21,8 +20,8 @@ std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std:
     return text;
 }
 
-// `text`'s words in lines of at most `width` characters, each after the
-// first begun with `indent`, each ended with a line end.
+}  // namespace
+
 std::wstring Wrapped(const std::wstring& text, size_t width, const std::wstring& indent) {
     std::wstring wrapped, line;
     for (size_t at = 0; at < text.size();) {
@@ -39,6 +38,8 @@ std::wstring Wrapped(const std::wstring& text, size_t width, const std::wstring&
     }
     return wrapped + line + L"\n";
 }
+
+namespace {
 
 // "16384 x 16384" for a number of pixels that is a square's; else the number.
 std::wstring AsSquare(uint64_t pixels) {
@@ -169,10 +170,6 @@ bool CommandLine::Take(const OptionInfo& option, const std::vector<std::wstring>
     return true;
 }
 
-bool CommandLine::Capped(OptionId id) const {
-    const OptionInfo& option = InfoOf(id);
-    return Given(id) && option.cap != 0 && numbers_[Index(id)] > option.cap;
-}
 
 bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* line, std::wstring* error) {
     if (arguments.empty()) {
@@ -246,6 +243,13 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
         *error = said;
         return false;
     }
+    // A number above its option's cap is taken as the cap, and said so.
+    for (const OptionInfo* option : given) {
+        if (option->cap == 0 || line->numbers_[CommandLine::Index(option->id)] <= option->cap) continue;
+        line->warnings.push_back(std::wstring(option->name) + L" " + line->Text(option->id) + L" counts as " +
+                                 std::to_wstring(option->cap) + L" " + option->unit +
+                                 L", all a 32-bit process can surely hold");
+    }
     return CheckFiles(*line->form, line->files.size(), error);
 }
 
@@ -260,7 +264,7 @@ std::wstring UsageText() {
             const std::wstring spelled = Spelled(option);
             if (!(option.forms & form.form) || wcsstr(form.operands, spelled.c_str()) != nullptr) continue;
             const std::wstring item = L" [" + spelled + L"]";
-            if (usage.size() - lineStart + item.size() > kUsageWidth) {
+            if (usage.size() - lineStart + item.size() > kHelpWidth) {
                 usage += L"\n";
                 lineStart = usage.size();
                 usage += std::wstring(indent - 1, L' ');
@@ -282,7 +286,7 @@ std::wstring OptionHelp() {
         help = ReplacedAll(help, L"{square}", AsSquare(option.fallback));
         std::wstring head = Spelled(option);
         head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, L' ');
-        text += head + Wrapped(help, kUsageWidth - kHelpColumn, std::wstring(kHelpColumn, L' '));
+        text += head + Wrapped(help, kHelpWidth - kHelpColumn, std::wstring(kHelpColumn, L' '));
     }
     return text;
 }

@@ -17,14 +17,13 @@ struct CommandLine {
     const FormInfo* form = nullptr;
     std::vector<std::wstring> files;
     ModeChoice mode;
-    std::vector<std::wstring> warnings;  // what was taken but goes unused, for a line each
+    // What was taken but goes unused or counts as less, for a line each.
+    std::vector<std::wstring> warnings;
 
     bool Given(OptionId id) const { return given_[Index(id)]; }
     bool Flag(OptionId id) const { return Given(id); }
     // The number given, its default when none was, at most the option's cap.
     uint64_t Number(OptionId id) const;
-    // Whether the number given is above the option's cap, and counts as it.
-    bool Capped(OptionId id) const;
     // The text given; empty when none was.
     const std::wstring& Text(OptionId id) const { return texts_[Index(id)]; }
 
@@ -42,6 +41,13 @@ struct CommandLine {
 // *error, for a command, an option or a value the tables do not take, or an
 // option given to a form it does not apply to.
 bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* line, std::wstring* error);
+
+// The width the help and the usage keep to: they fit an 80-column console.
+constexpr size_t kHelpWidth = 79;
+
+// `text`'s words in lines of at most `width` characters, each after the
+// first begun with `indent`, each ended with a line end.
+std::wstring Wrapped(const std::wstring& text, size_t width, const std::wstring& indent);
 
 // "usage: quarvelton-host run IN OUT [--mode MODE] ..." for every form.
 std::wstring UsageText();

@@ -161,14 +161,6 @@ int RunCommand(const CommandLine& line) {
         PrintDiagnostic(DeviceNameDiagnostic(outDirectory, true));
         return 1;
     }
-    if (line.Capped(OptionId::Memory)) {
-        const OptionInfo& memory = InfoOf(OptionId::Memory);
-        PrintDiagnostic({L"", std::wstring(memory.name) + L" " + line.Text(OptionId::Memory) + L" counts as " +
-                                  std::to_wstring(memory.cap) + L" " + memory.unit +
-                                  L", all a 32-bit process can surely hold",
-                         Severity::Warning},
-                        line.Flag(OptionId::Quiet));
-    }
     RunPlan plan;
     if (!PlanTheRun(line, &plan)) return 1;
     std::wstring error;

@@ -5,8 +5,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <string.h>
-
 #include <exception>
 #include <new>
 #include <string>
@@ -36,9 +34,9 @@ struct CommandInfo {
 const CommandInfo kCommands[] = {
     {L"run", COINIT_MULTITHREADED, RunCommand, L"filters IN into OUT, or each IN into DIR, with the module."},
     {L"options", COINIT_APARTMENTTHREADED, OptionsCommand,
-     L"opens the module's options dialog, which saves the mode chosen with\nOK."},
+     L"opens the module's options dialog, which saves the mode chosen with OK."},
     {L"title", COINIT_APARTMENTTHREADED, TitleCommand,
-     L"prints the module's title; --raw prints its code page 932 bytes as\nthey are."},
+     L"prints the module's title; --raw prints its code page 932 bytes as they are."},
 };
 
 // MODE's help, from the mode table.
@@ -46,8 +44,7 @@ std::wstring ModeHelp() {
     std::wstring text = L"MODE, for this run only (the saved choice is left alone), in any case:\n";
     for (const ModeInfo& info : kModes) {
         const std::wstring name = ModeName(info.mode);
-        text += L"  " + name + std::wstring(9 - name.size(), L' ') +
-                std::wstring(info.description, info.description + strlen(info.description)) + L"\n";
+        text += L"  " + name + std::wstring(9 - name.size(), L' ') + ModeDescription(info.mode) + L"\n";
     }
     return text + L"  0-" + std::to_wstring(kModeCount - 1) +
            L"      the same, by number\n"
@@ -81,12 +78,10 @@ const wchar_t kHelpAfterFormats[] =
 std::wstring HelpText() {
     std::wstring text = UsageText() + L"\n";
     for (const CommandInfo& command : kCommands) {
-        std::wstring name = command.name;
-        std::wstring help = command.help;
-        for (size_t at = help.find(L'\n'); at != std::wstring::npos; at = help.find(L'\n', at + 1)) {
-            help.insert(at + 1, 11, L' ');
-        }
-        text += name + std::wstring(11 - name.size(), L' ') + help + L"\n";
+        constexpr size_t kColumn = 11;  // where a command's help begins
+        const std::wstring name = command.name;
+        text += name + std::wstring(kColumn - name.size(), L' ') +
+                Wrapped(command.help, kHelpWidth - kColumn, std::wstring(kColumn, L' '));
     }
     return text + L"\n" + ModeHelp() + L"\n" + OptionHelp() + L"\nReads " + NameList(false, L" and ") + L"; writes " +
            NameList(true, L" and ") + L", by OUT's\nextension: " + ExtensionList(true) + L".\n" + kHelpAfterFormats;

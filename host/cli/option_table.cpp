@@ -17,49 +17,49 @@ constexpr uint64_t kDefaultMemoryMiB = 512;
 constexpr OptionInfo kOptionTable[kOptionCount] = {
     {OptionId::Mode, L"--mode", ValueKind::Mode, L"MODE", 0, 0, 0, 0, nullptr, kRunForms, nullptr},
     {OptionId::OutDir, L"--out-dir", ValueKind::Text, L"DIR", 0, 0, 0, 0, nullptr, kRunBatch,
-     L"writes each IN to DIR as NAME.EXT: the input's format where it can be\n"
-     L"written, PNG otherwise. A file that fails is reported and the others go\n"
-     L"on. IN may be a pattern (*.png, photo?.jpg), expanded and sorted here;\n"
-     L"@LIST, a text file of one path a line (UTF-8, UTF-16 with its byte-order\n"
-     L"mark, or the system's code page); or a folder, for the images in it\n"
+     L"writes each IN to DIR as NAME.EXT: the input's format where it can be "
+     L"written, PNG otherwise. A file that fails is reported and the others go "
+     L"on. IN may be a pattern (*.png, photo?.jpg), expanded and sorted here; "
+     L"@LIST, a text file of one path a line (UTF-8, UTF-16 with its byte-order "
+     L"mark, or the system's code page); or a folder, for the images in it "
      L"(never DIR itself). Other files a folder or a pattern holds are skipped."},
     {OptionId::Name, L"--name", ValueKind::NameTemplate, L"TEMPLATE", 0, 0, 0, 0, nullptr, kRunBatch,
-     L"names each output in DIR by TEMPLATE, in which {stem} is the input's name\n"
-     L"without its extension and {ext} its extension (default {stem}); the\n"
-     L"output's own extension follows. --name {stem}-{ext} keeps p.png and p.gif\n"
+     L"names each output in DIR by TEMPLATE, in which {stem} is the input's name "
+     L"without its extension and {ext} its extension (default {stem}); the "
+     L"output's own extension follows. --name {stem}-{ext} keeps p.png and p.gif "
      L"apart."},
     {OptionId::Recursive, L"--recursive", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kRunBatch,
-     L"takes the folders below a folder IN (or one a pattern matches) too, into\n"
-     L"the same subfolders of DIR; a folder reached twice (through a link) is\n"
+     L"takes the folders below a folder IN (or one a pattern matches) too, into "
+     L"the same subfolders of DIR; a folder reached twice (through a link) is "
      L"taken once."},
     {OptionId::Quiet, L"--quiet", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kRunForms,
-     L"prints failures only: no \"wrote\" lines, no warnings, no progress. (On a\n"
+     L"prints failures only: no \"wrote\" lines, no warnings, no progress. (On a "
      L"console a run shows its progress on one line.)"},
     {OptionId::Verbose, L"--verbose", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kRunForms,
-     L"also names the text and time chunks among what an output does not carry\n"
+     L"also names the text and time chunks among what an output does not carry "
      L"over; what changes how the image looks is always named."},
     {OptionId::Overwrite, L"--overwrite", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kRunForms,
-     L"lets a batch (--out-dir, --mode all) replace files that exist; without\n"
-     L"it a batch replaces none. run IN OUT replaces an existing OUT, never a\n"
+     L"lets a batch (--out-dir, --mode all) replace files that exist; without "
+     L"it a batch replaces none. run IN OUT replaces an existing OUT, never a "
      L"read-only one."},
     {OptionId::SkipExisting, L"--skip-existing", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kRunForms,
-     L"leaves each output that exists as it is and writes the others: run a\n"
-     L"stopped batch again with it to finish it. An output is renamed into\n"
+     L"leaves each output that exists as it is and writes the others: run a "
+     L"stopped batch again with it to finish it. An output is renamed into "
      L"place only when complete, so one that exists is whole."},
     {OptionId::Jobs, L"--jobs", ValueKind::Number, L"N", 1, kMostJobs, 0, 0, nullptr, kRunForms,
-     L"decodes and encodes N files at once on worker threads (default: one a\n"
-     L"logical processor, at most {most}). The module is called on one thread,\n"
+     L"decodes and encodes N files at once on worker threads (default: one a "
+     L"logical processor, at most {most}). The module is called on one thread, "
      L"one pass at a time; outputs and lines are the same whatever N is."},
     {OptionId::Memory, L"--memory", ValueKind::Number, L"MIB", 1, UINT64_MAX, kDefaultMemoryMiB, kMostMemoryMiB,
      L"MiB", kRunForms,
-     L"the pixels held at once, decoded and filtered (default {default}, at\n"
-     L"most {cap}, all a 32-bit process can surely hold; more counts as {cap}).\n"
-     L"A file is started only when its pixels fit beside those held; one larger\n"
+     L"the pixels held at once, decoded and filtered (default {default}, at "
+     L"most {cap}, all a 32-bit process can surely hold; more counts as {cap}). "
+     L"A file is started only when its pixels fit beside those held; one larger "
      L"than this is converted alone, row by row as it is encoded."},
     {OptionId::MaxPixels, L"--max-pixels", ValueKind::Number, L"N", 1, UINT64_MAX, kDefaultMaxPixels, 0, nullptr,
      kRunForms, L"refuses images of more than N pixels (default {default}, {square})."},
     {OptionId::Dir, L"--dir", ValueKind::Text, L"DIR", 0, 0, 0, 0, nullptr, kRunForms | kOptions,
-     L"the settings directory the module keeps its mode in\n"
+     L"the settings directory the module keeps its mode in "
      L"(default: quarvelton-settings beside this program)."},
     {OptionId::Module, L"--module", ValueKind::Text, L"DLL", 0, 0, 0, 0, nullptr, kRunForms | kOptions | kTitle,
      L"the filter module (default: quarvelton.dll beside this program)."},

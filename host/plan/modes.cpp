@@ -13,12 +13,14 @@ bool SameLetters(const std::wstring& text, const char* name) {
     return i == text.size();
 }
 
+// The mode table's ASCII text as wide text.
+std::wstring Widened(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+
 }  // namespace
 
-std::wstring ModeName(int mode) {
-    const char* name = kModes[mode].name;
-    return std::wstring(name, name + std::char_traits<char>::length(name));
-}
+std::wstring ModeName(int mode) { return Widened(kModes[mode].name); }
+
+std::wstring ModeDescription(int mode) { return Widened(kModes[mode].description); }
 
 bool ParseMode(const std::wstring& text, ModeChoice* mode) {
     if (SameLetters(text, "all")) {

@@ -17,6 +17,9 @@ struct ModeChoice {
 // "red" ... "yellow", as the command line and the reports spell them.
 std::wstring ModeName(int mode);
 
+// What the mode's view shows, for the help.
+std::wstring ModeDescription(int mode);
+
 // A mode by its name in any case ("red", "Red", "RED"), its number (0-5) or
 // "all". False for anything else.
 bool ParseMode(const std::wstring& text, ModeChoice* mode);

@@ -57,8 +57,9 @@ TEST(CommandLine, TakesFilesAfterTheEndOfOptionsAndCapsMemory) {
     ASSERT_TRUE(ParseCommandLine(Words(L"run --out-dir o --memory 8192 -- -x.png --help"), &line, &error)) << error;
     EXPECT_FALSE(line.help);
     EXPECT_EQ(line.files, (std::vector<std::wstring>{L"-x.png", L"--help"}));
-    EXPECT_TRUE(line.Capped(OptionId::Memory));
     EXPECT_EQ(line.Number(OptionId::Memory), InfoOf(OptionId::Memory).cap);
+    EXPECT_EQ(line.warnings,
+              std::vector<std::wstring>{L"--memory 8192 counts as 1024 MiB, all a 32-bit process can surely hold"});
     // A pair that scripts may hold from before is taken, with a line.
     CommandLine paired;
     ASSERT_TRUE(ParseCommandLine(Words(L"run a.png b.png --dir s --mode 3"), &paired, &error)) << error;
