@@ -102,9 +102,8 @@ struct Expansion {
             }
         }
         if (!recursive) return;
-        const wchar_t separator = folder.empty() ? L'\\' : SeparatorOf(folder);
         for (const Entry& entry : entries) {
-            if (entry.folder) AddFolder(folder + entry.name + separator, subfolder + entry.name + L"\\");
+            if (entry.folder) AddFolder(folder + entry.name + SeparatorOf(folder), subfolder + entry.name + L"\\");
         }
     }
 

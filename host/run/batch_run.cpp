@@ -239,24 +239,19 @@ void Batch::Encode(Job* job, size_t view, IWICImagingFactory* factory) {
     if (--job->encoding == 0 && job->stage == Stage::Encoding) job->stage = Stage::Done;
 }
 
-// An input the plan refused for all its outputs (a device, not a file), or
-// an output it refused (a format the host does not write): those outputs
-// fail with the plan's line before anything is opened, the job with them
-// when none is left to write.
+// An input whose outputs the plan refused (its input a device, not a file;
+// its format one the host does not write): every output of the job fails
+// with the plan's first line, before anything is opened.
 bool Batch::FailsBeforeStart(Job* job) {
-    int refused = 0;
     for (size_t i = 0; i < job->count; ++i) {
         if (!job->outputs[i].refused) continue;
-        const Diagnostic& why = *job->outputs[i].refused;
-        // One line for an input's own fault, not one a view.
-        if (why.file != job->outputs[i].in || refused == 0) job->written[i].Note(why);
-        ++refused;
+        job->opening.Note(*job->outputs[i].refused);
+        Lock lock(&lock_);
+        job->failures = static_cast<int>(job->count);
+        job->stage = Stage::Done;
+        return true;
     }
-    if (refused == 0) return false;
-    Lock lock(&lock_);
-    job->failures = refused;
-    job->stage = Stage::Done;
-    return true;
+    return false;
 }
 
 // An output that exists and is left as it is: what a killed run left beside
