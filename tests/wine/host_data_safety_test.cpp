@@ -33,9 +33,10 @@ TEST_F(Host, AnOutputPathOf300Characters) {
     int width, height;
     const std::vector<uint8_t> sample = SampleRgb(&width, &height);
     ASSERT_TRUE(stbi_write_png((work_ + "in.png").c_str(), width, height, 3, sample.data(), width * 3));
+    // Folders of up to 60 characters to 280 in all, whatever work_'s length.
     std::string directory = work_;
     while (directory.size() < 280) {
-        directory += std::string(60, 'd') + "\\";
+        directory += std::string(std::min<size_t>(60, 280 - directory.size() - 1), 'd') + "\\";
         ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(directory)).c_str(), nullptr)) << GetLastError();
     }
     const std::string out = directory + std::string(300 - directory.size() - 4, 'o') + ".png";

@@ -61,13 +61,24 @@ HWND WaitForReadyDialog(const std::function<bool(HWND)>& belongs, int seconds) {
 }
 
 std::string NewSettingsDirectory() {
-    static int counter = 0;
+    // A name of 8.3 form ("Q" and seven hex digits), which is its own short
+    // name. Wine makes up a long name's short one from a hash of it, and a
+    // path given through short names is looked up by that hash, which in a
+    // TEMP holding thousands of test folders can name another folder; a test
+    // that goes through short names would then fail now and then. Where the
+    // numbers start differs from run to run; a folder that exists is passed.
+    static uint32_t next = [] {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<uint32_t>(now.QuadPart) ^ (GetCurrentProcessId() << 12);
+    }();
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     std::string directory;
     do {
-        directory = std::string(temp) + "quarvelton-" + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(++counter) + "\\";
+        char name[16];
+        snprintf(name, sizeof name, "Q%07X\\", static_cast<unsigned>(++next & 0xFFFFFFF));
+        directory = std::string(temp) + name;
     } while (!CreateDirectoryA(directory.c_str(), nullptr));
     return directory;
 }
