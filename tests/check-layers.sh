@@ -30,12 +30,12 @@ report=$(
     check runtime 'runtime/.*'
     check plugin 'plugin/.*|settings/.*|extract/.*|runtime/.*|resources/control_ids\.h'
     check host/format 'host/format/.*'
-    check host/system "host/(system|format)/.*|$module|resources/version\.h"
+    check host/system "host/(system|format)/.*|$module|resources/version\.h|runtime/stack_guard\.h"
     check host/codec 'host/(codec|system|format)/.*'
     check host/plan "host/(plan|system|format)/.*|$module"
     check host/convert "host/(convert|plan|codec|system|format)/.*|$module"
     check host/run "host/(run|convert|plan|codec|system|format)/.*|$module"
-    check host/cli "host/(cli|run|plan|codec|system|format)/.*|$module|resources/version\.h|runtime/.*"
+    check host/cli "host/(cli|run|plan|codec|system|format)/.*|$module|resources/version\.h"
     check host "host/.*|$module|resources/version\.h|resources/version\.rc2|runtime/stack_guard\.h"
     check demo 'demo/.*'
     check bench 'bench/.*|plugin/quarvelton\.h|plugin/filter_pass\.h|extract/extract_mode\.h|extract/extract_pixels\.h|extract/pixel_kernels\.h|extract/cpu_features\.h|settings/settings_file\.h'
@@ -45,15 +45,14 @@ if [ -n "$report" ]; then
     status=1
 fi
 # The portable code: no platform header in it.
-for folder in extract settings host/format; do
+for folder in extract settings host/format host/cli; do
     if grep -rn '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\|commctrl\)' "$folder"; then
         echo "$folder/ includes a Windows header" >&2
         status=1
     fi
 done
 # The host's portable files: the command line, the output and device names.
-for file in host/cli/option_table.h host/cli/option_table.cpp host/cli/command_line.h host/cli/command_line.cpp \
-    host/plan/modes.h host/plan/modes.cpp host/plan/output_names.h host/plan/output_names.cpp \
+for file in host/plan/modes.h host/plan/modes.cpp host/plan/output_names.h host/plan/output_names.cpp \
     host/plan/device_names.h host/plan/device_names.cpp host/plan/input_files.h host/plan/run_plan.h \
     host/system/path_names.h host/system/path_names.cpp host/system/report.h; do
     if grep -n '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\|commctrl\)' "$file"; then

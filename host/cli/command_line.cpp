@@ -1,7 +1,5 @@
 #include "host/cli/command_line.h"
 
-#include "resources/version.h"
-
 #include <errno.h>
 #include <wchar.h>
 
@@ -10,43 +8,6 @@
 #include "host/plan/output_names.h"
 
 namespace {
-
-constexpr size_t kHelpColumn = 17;  // where an option's help begins
-
-std::wstring ReplacedAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
-    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-}  // namespace
-
-std::wstring Wrapped(const std::wstring& text, size_t width, const std::wstring& indent) {
-    std::wstring wrapped, line;
-    for (size_t at = 0; at < text.size();) {
-        const size_t start = text.find_first_not_of(L" \n", at);
-        if (start == std::wstring::npos) break;
-        const size_t end = std::min(text.find_first_of(L" \n", start), text.size());
-        const std::wstring word = text.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            wrapped += line + L"\n" + indent;
-            line.clear();
-        }
-        line += (line.empty() ? L"" : L" ") + word;
-        at = end;
-    }
-    return wrapped + line + L"\n";
-}
-
-namespace {
-
-// "16384 x 16384" for a number of pixels that is a square's; else the number.
-std::wstring AsSquare(uint64_t pixels) {
-    uint64_t side = 1;
-    while ((side + 1) * (side + 1) <= pixels) ++side;
-    return side * side == pixels ? std::to_wstring(side) + L" x " + std::to_wstring(side) : std::to_wstring(pixels);
-}
 
 const OptionInfo* OptionNamed(const std::wstring& name) {
     for (const OptionInfo& option : kOptionTable) {
@@ -76,35 +37,41 @@ std::wstring NumberWanted(const OptionInfo& option) {
 // "run", "run and options": the commands of these forms.
 std::wstring CommandsOf(unsigned forms) {
     std::wstring names;
-    const wchar_t* last = nullptr;
+    const CommandInfo* last = nullptr;
     for (const FormInfo& form : kForms) {
-        if (!(forms & form.form) || (last != nullptr && wcscmp(last, form.command) == 0)) continue;
+        const CommandInfo& command = InfoOf(form.command);
+        if (!(forms & form.form) || last == &command) continue;
         if (!names.empty()) names += L" and ";
-        names += form.command;
-        last = form.command;
+        names += command.name;
+        last = &command;
     }
     return names;
 }
 
 // Where `option` belongs, for the line that refuses it elsewhere: its
 // commands, or the forms of one command when it takes only some of them.
-std::wstring WhereItBelongs(const OptionInfo& option, const FormInfo& given) {
+std::wstring WhereItBelongs(const OptionInfo& option, CommandId given) {
     std::wstring forms;
-    bool someOfCommand = false;
     for (const FormInfo& form : kForms) {
-        if (wcscmp(form.command, given.command) != 0) continue;
-        if (option.forms & form.form) {
-            someOfCommand = true;
-            forms += (forms.empty() ? L"" : L" or ") + std::wstring(form.command) + L" " + form.operands;
-        }
+        if (form.command != given || !(option.forms & form.form)) continue;
+        forms += (forms.empty() ? L"" : L" or ") + std::wstring(InfoOf(form.command).name) + L" " + form.operands;
     }
-    return someOfCommand ? forms : CommandsOf(option.forms);
+    return forms.empty() ? CommandsOf(option.forms) : forms;
 }
 
-// The form `files` and the options given make of `command`.
-const FormInfo* FormOf(const std::wstring& command, bool outDirectory) {
+// The forms `command` takes, together.
+unsigned FormsOf(CommandId command) {
+    unsigned forms = 0;
     for (const FormInfo& form : kForms) {
-        if (command != form.command) continue;
+        if (form.command == command) forms |= form.form;
+    }
+    return forms;
+}
+
+// The form the options given make of `command`.
+const FormInfo* FormOf(CommandId command, bool outDirectory) {
+    for (const FormInfo& form : kForms) {
+        if (form.command != command) continue;
         if (form.form == kRunBatch && !outDirectory) continue;
         if (form.form == kRunOne && outDirectory) continue;
         return &form;
@@ -119,13 +86,19 @@ bool CheckFiles(const FormInfo& form, size_t files, std::wstring* error) {
     } else if (form.form == kRunBatch) {
         *error = L"run needs at least one IN";
     } else {
-        *error = std::wstring(form.command) + L" takes no file";
+        *error = std::wstring(InfoOf(form.command).name) + L" takes no file";
     }
     return false;
 }
 
-std::wstring Spelled(const OptionInfo& option) {
-    return option.value == nullptr ? option.name : std::wstring(option.name) + L" " + option.value;
+// The command typed among the options that is taken wherever it stands
+// (--help), before the end of the options; null for none.
+const CommandInfo* CommandAmongOptions(const std::vector<std::wstring>& arguments) {
+    for (size_t i = 1; i < arguments.size() && arguments[i] != InfoOf(OptionId::EndOfOptions).name; ++i) {
+        const CommandInfo* command = CommandNamed(arguments[i]);
+        if (command != nullptr && command->anywhere && arguments[i][0] == L'-') return command;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -176,41 +149,28 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
         *error = L"no command";
         return false;
     }
-    const std::wstring& command = arguments[0];
-    if (command == L"--help" || command == L"-h" || command == L"help") {
-        line->help = true;
-        return true;
-    }
-    if (command == L"--version") {
-        line->version = true;
-        return true;
-    }
-    for (size_t i = 1; i < arguments.size() && arguments[i] != L"--"; ++i) {
-        if (arguments[i] == L"--help" || arguments[i] == L"-h") {
-            line->help = true;
-            return true;
-        }
-    }
-    if (FormOf(command, false) == nullptr) {
-        *error = L"unknown command " + command;
+    const CommandInfo* command = CommandNamed(arguments[0]);
+    if (command == nullptr) {
+        *error = L"unknown command " + arguments[0];
         return false;
+    }
+    if (const CommandInfo* anywhere = CommandAmongOptions(arguments)) command = anywhere;
+    line->command = command;
+    if (command->id == CommandId::Help) {
+        line->form = FormOf(command->id, false);
+        return true;  // whatever else the line holds
     }
     // The forms the command takes: an option none of them takes is refused
     // before its value is read.
-    unsigned commandForms = 0;
-    for (const FormInfo& form : kForms) {
-        if (command == form.command) commandForms |= form.form;
-    }
+    const unsigned commandForms = FormsOf(command->id);
     std::vector<const OptionInfo*> given;
     bool optionsEnded = false;  // after `--`, every argument is a file
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
         const OptionInfo* option = optionsEnded ? nullptr : OptionNamed(argument);
-        if (!optionsEnded && argument == L"--") {
-            optionsEnded = true;
-        } else if (option != nullptr) {
+        if (option != nullptr) {
             if (!(option->forms & commandForms)) {
-                *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, *FormOf(command, false));
+                *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, command->id);
                 return false;
             }
             if (line->Given(option->id)) {
@@ -218,7 +178,11 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
                 return false;
             }
             given.push_back(option);
-            if (!line->Take(*option, arguments, &i, error)) return false;
+            if (option->kind == ValueKind::End) {
+                optionsEnded = true;
+            } else if (!line->Take(*option, arguments, &i, error)) {
+                return false;
+            }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == L'-') {
             *error = L"unknown option " + argument;
             return false;
@@ -226,10 +190,10 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
             line->files.push_back(argument);
         }
     }
-    line->form = FormOf(command, line->Given(OptionId::OutDir));
+    line->form = FormOf(command->id, line->Given(OptionId::OutDir));
     for (const OptionInfo* option : given) {
         if (option->forms & line->form->form) continue;
-        *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, *line->form);
+        *error = std::wstring(option->name) + L" belongs to " + WhereItBelongs(*option, line->form->command);
         return false;
     }
     for (const OptionConflict& conflict : kOptionConflicts) {
@@ -253,40 +217,3 @@ bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* l
     return CheckFiles(*line->form, line->files.size(), error);
 }
 
-std::wstring UsageText() {
-    std::wstring text;
-    for (const FormInfo& form : kForms) {
-        std::wstring usage = (text.empty() ? L"usage: " : L"       ") + std::wstring(L"" QUARVELTON_HOST_NAME L" ") + form.command;
-        const size_t indent = usage.size() + 1;
-        if (*form.operands != L'\0') usage += std::wstring(L" ") + form.operands;
-        size_t lineStart = 0;
-        for (const OptionInfo& option : kOptionTable) {
-            const std::wstring spelled = Spelled(option);
-            if (!(option.forms & form.form) || wcsstr(form.operands, spelled.c_str()) != nullptr) continue;
-            const std::wstring item = L" [" + spelled + L"]";
-            if (usage.size() - lineStart + item.size() > kHelpWidth) {
-                usage += L"\n";
-                lineStart = usage.size();
-                usage += std::wstring(indent - 1, L' ');
-            }
-            usage += item;
-        }
-        text += usage + L"\n";
-    }
-    return text + L"       " QUARVELTON_HOST_NAME L" --help | --version\n";
-}
-
-std::wstring OptionHelp() {
-    std::wstring text;
-    for (const OptionInfo& option : kOptionTable) {
-        if (option.help == nullptr) continue;
-        std::wstring help = ReplacedAll(option.help, L"{default}", std::to_wstring(option.fallback));
-        help = ReplacedAll(help, L"{most}", std::to_wstring(option.high));
-        help = ReplacedAll(help, L"{cap}", std::to_wstring(option.cap));
-        help = ReplacedAll(help, L"{square}", AsSquare(option.fallback));
-        std::wstring head = Spelled(option);
-        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, L' ');
-        text += head + Wrapped(help, kHelpWidth - kHelpColumn, std::wstring(kHelpColumn, L' '));
-    }
-    return text;
-}

@@ -13,7 +13,7 @@
 #include "host/plan/modes.h"
 
 struct CommandLine {
-    bool help = false, version = false;
+    const CommandInfo* command = nullptr;
     const FormInfo* form = nullptr;
     std::vector<std::wstring> files;
     ModeChoice mode;
@@ -41,18 +41,5 @@ struct CommandLine {
 // *error, for a command, an option or a value the tables do not take, or an
 // option given to a form it does not apply to.
 bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine* line, std::wstring* error);
-
-// The width the help and the usage keep to: they fit an 80-column console.
-constexpr size_t kHelpWidth = 79;
-
-// `text`'s words in lines of at most `width` characters, each after the
-// first begun with `indent`, each ended with a line end.
-std::wstring Wrapped(const std::wstring& text, size_t width, const std::wstring& indent);
-
-// "usage: quarvelton-host run IN OUT [--mode MODE] ..." for every form.
-std::wstring UsageText();
-
-// The options of the table with their help, "--jobs N       decodes ...".
-std::wstring OptionHelp();
 
 #endif

@@ -1,7 +1,5 @@
 #include "host/cli/commands.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,14 +9,15 @@
 #include "host/plan/device_names.h"
 #include "host/plan/run_plan.h"
 #include "host/run/batch_run.h"
-#include "host/run/worker_pool.h"
 #include "host/system/filter_module.h"
 #include "host/system/interruption.h"
 #include "host/system/paths.h"
+#include "host/system/process.h"
 #include "host/system/progress_line.h"
 #include "host/system/report.h"
 #include "host/system/settings_directory.h"
 #include "host/system/text.h"
+#include "resources/version.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -30,18 +29,12 @@ int Fail(const std::wstring& file, const std::wstring& reason) {
 
 int Fail(const std::wstring& reason) { return Fail(L"", reason); }
 
-std::wstring HostDirectory() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return FolderOf(path);
-}
-
 std::wstring ModulePath(const CommandLine& line) {
-    return line.Given(OptionId::Module) ? line.Text(OptionId::Module) : HostDirectory() + L"quarvelton.dll";
+    return line.Given(OptionId::Module) ? line.Text(OptionId::Module) : ProgramFolder() + L"" QUARVELTON_MODULE_FILE_NAME;
 }
 
 std::wstring SettingsPath(const CommandLine& line) {
-    return line.Given(OptionId::Dir) ? line.Text(OptionId::Dir) : HostDirectory() + L"quarvelton-settings";
+    return line.Given(OptionId::Dir) ? line.Text(OptionId::Dir) : ProgramFolder() + L"" QUARVELTON_HOST_SETTINGS_FOLDER;
 }
 
 int Jobs(const CommandLine& line) {
@@ -189,21 +182,9 @@ int RunCommand(const CommandLine& line) {
 
 namespace {
 
-// Whether the module's dialog really opened: without a usable display the
-// dialog box call fails, and the module says nothing of it. A dialog that
-// opens gets WM_INITDIALOG.
-int DialogsOpened = 0;
-
-LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_INITDIALOG) ++DialogsOpened;
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 // The mode the settings file now holds, read as the module reads it.
 std::wstring ModeDescription(const SettingsDirectory& settings) {
-    if (GetFileAttributesW((settings.wide + Widen(kSettingsFileName, CP_ACP)).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return L"red (0, no settings file)";
-    }
+    if (!HoldsSettingsFile(settings)) return L"red (0, no settings file)";
     // A file with no integer gives back the mode in force, whatever it is.
     const ExtractMode mode = LoadSettings(settings.ansi.c_str(), Red);
     if (mode != LoadSettings(settings.ansi.c_str(), Green)) return L"unchanged (the settings file holds no number)";
@@ -220,10 +201,9 @@ int OptionsCommand(const CommandLine& line) {
         !OpenSettingsDirectory(SettingsPath(line), true, &settings, &error)) {
         return Fail(error);
     }
-    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMessages, nullptr, GetCurrentThreadId());
-    module.option(GetConsoleWindow(), settings.ansi.c_str());
-    if (hook != nullptr) UnhookWindowsHookEx(hook);
-    if (hook != nullptr && DialogsOpened == 0) return Fail(L"the module's dialog could not be shown: no usable display");
+    if (!ShowModuleOptions(module, settings.ansi.c_str())) {
+        return Fail(L"the module's dialog could not be shown: no usable display");
+    }
     PrintOut(L"mode: " + ModeDescription(settings) + L"\n");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "host/cli/option_table.h"
 
+#include "resources/version.h"
+
 namespace {
 
 // More workers than this gain nothing and cost a 32-bit process its address space.
@@ -60,10 +62,13 @@ constexpr OptionInfo kOptionTable[kOptionCount] = {
      kRunForms, L"refuses images of more than N pixels (default {default}, {square})."},
     {OptionId::Dir, L"--dir", ValueKind::Text, L"DIR", 0, 0, 0, 0, nullptr, kRunForms | kOptions,
      L"the settings directory the module keeps its mode in "
-     L"(default: quarvelton-settings beside this program)."},
+     L"(default: " QUARVELTON_HOST_SETTINGS_FOLDER " beside this program)."},
     {OptionId::Module, L"--module", ValueKind::Text, L"DLL", 0, 0, 0, 0, nullptr, kRunForms | kOptions | kTitle,
-     L"the filter module (default: quarvelton.dll beside this program)."},
+     L"the filter module (default: " QUARVELTON_MODULE_FILE_NAME " beside this program)."},
     {OptionId::Raw, L"--raw", ValueKind::Flag, nullptr, 0, 0, 0, 0, nullptr, kTitle, nullptr},
+    {OptionId::EndOfOptions, L"--", ValueKind::End, nullptr, 0, 0, 0, 0, nullptr, kRunForms,
+     L"ends the options: every argument after it is a file, one whose name "
+     L"begins with - too."},
 };
 
 const OptionConflict kOptionConflicts[3] = {
@@ -83,6 +88,26 @@ constexpr bool RowsInTheirIdsOrder() {
 }
 static_assert(RowsInTheirIdsOrder(), "each option's row sits at its id");
 
+constexpr bool CommandsInTheirIdsOrder() {
+    for (size_t i = 0; i < sizeof kCommands / sizeof kCommands[0]; ++i) {
+        if (static_cast<size_t>(kCommands[i].id) != i) return false;
+    }
+    return true;
+}
+static_assert(CommandsInTheirIdsOrder(), "each command's row sits at its id");
+
 }  // namespace
 
 const OptionInfo& InfoOf(OptionId id) { return kOptionTable[static_cast<size_t>(id)]; }
+
+const CommandInfo& InfoOf(CommandId id) { return kCommands[static_cast<size_t>(id)]; }
+
+const CommandInfo* CommandNamed(const std::wstring& name) {
+    for (const CommandInfo& command : kCommands) {
+        if (name == command.name) return &command;
+        for (const wchar_t* alias : command.aliases) {
+            if (alias != nullptr && name == alias) return &command;
+        }
+    }
+    return nullptr;
+}

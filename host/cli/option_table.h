@@ -9,28 +9,63 @@
 
 #include <string>
 
+// The host's commands: what each is called, how else it may be typed, how
+// it runs, and its line of help. --help and --version are commands too:
+// `quarvelton-host --help` takes nothing else.
+enum class CommandId { Run, Options, Title, Help, Version };
+
+struct CommandInfo {
+    CommandId id;
+    const wchar_t* name;        // as typed: "run", "--help"
+    const wchar_t* aliases[2];  // its other spellings, or nulls
+    // Decodes and encodes on worker threads (an image decoded on one thread
+    // is filtered on the main one and encoded on another), and stops on Ctrl-C.
+    bool workers;
+    bool anywhere;     // also taken among another command's options, before --
+    const wchar_t* help;
+};
+
+inline constexpr CommandInfo kCommands[] = {
+    {CommandId::Run, L"run", {}, true, false, L"filters IN into OUT, or each IN into DIR, with the module."},
+    {CommandId::Options, L"options", {}, false, false,
+     L"opens the module's options dialog, which saves the mode chosen with OK."},
+    {CommandId::Title, L"title", {}, false, false,
+     L"prints the module's title; --raw prints its code page 932 bytes as they are."},
+    {CommandId::Help, L"--help", {L"-h", L"help"}, false, true, L"prints this help."},
+    {CommandId::Version, L"--version", {}, false, false, L"prints the host's name and version."},
+};
+
+// The command typed as `name` (or one of its other spellings); null for none.
+const CommandInfo* CommandNamed(const std::wstring& name);
+
 // The forms a command line takes; an option names those it applies to.
 enum Form : unsigned {
     kRunOne = 1u << 0,    // run IN OUT
     kRunBatch = 1u << 1,  // run IN... --out-dir DIR
     kOptions = 1u << 2,   // options
     kTitle = 1u << 3,     // title
+    kHelp = 1u << 4,      // --help
+    kVersion = 1u << 5,   // --version
 };
 constexpr unsigned kRunForms = kRunOne | kRunBatch;
 
 struct FormInfo {
     unsigned form;
-    const wchar_t* command;
+    CommandId command;
     const wchar_t* operands;  // as the usage line shows them
     size_t leastFiles, mostFiles;
 };
 
 inline constexpr FormInfo kForms[] = {
-    {kRunOne, L"run", L"IN OUT", 2, 2},
-    {kRunBatch, L"run", L"IN... --out-dir DIR", 1, SIZE_MAX},
-    {kOptions, L"options", L"", 0, 0},
-    {kTitle, L"title", L"", 0, 0},
+    {kRunOne, CommandId::Run, L"IN OUT", 2, 2},
+    {kRunBatch, CommandId::Run, L"IN... --out-dir DIR", 1, SIZE_MAX},
+    {kOptions, CommandId::Options, L"", 0, 0},
+    {kTitle, CommandId::Title, L"", 0, 0},
+    {kHelp, CommandId::Help, L"", 0, 0},
+    {kVersion, CommandId::Version, L"", 0, 0},
 };
+
+const CommandInfo& InfoOf(CommandId id);
 
 enum class OptionId {
     Mode,
@@ -47,11 +82,13 @@ enum class OptionId {
     Dir,
     Module,
     Raw,
+    EndOfOptions,
     Count
 };
 constexpr size_t kOptionCount = static_cast<size_t>(OptionId::Count);
 
-enum class ValueKind { Flag, Number, Text, Mode, NameTemplate };
+// End: the option that ends the options (--); every argument after it is a file.
+enum class ValueKind { Flag, Number, Text, Mode, NameTemplate, End };
 
 // The largest budget --memory sets: what a 32-bit process can surely hold
 // beside the platform decoder's own copy of an image and the codecs, in the

@@ -80,9 +80,3 @@ DWORD WINAPI WorkerPool::Work(void* argument) {
     CoUninitialize();
     return 0;
 }
-
-int LogicalProcessors() {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
-}

@@ -48,7 +48,4 @@ class WorkerPool {
     std::vector<HANDLE> threads_;
 };
 
-// The number of logical processors, the default number of workers.
-int LogicalProcessors();
-
 #endif

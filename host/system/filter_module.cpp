@@ -1,14 +1,16 @@
 #include "host/system/filter_module.h"
 
+#include <windows.h>
+
 #include "host/system/paths.h"
 #include "host/system/text.h"
 
 namespace {
 
 template <typename Fn>
-bool Bind(HMODULE handle, const char* name, const std::wstring& path, Fn* entry, std::wstring* error) {
-    *entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
-    if (*entry == nullptr) *error = L"module " + path + L" has no " + Widen(name, CP_ACP) + L" export";
+bool Bind(void* handle, const char* name, const std::wstring& path, Fn* entry, std::wstring* error) {
+    *entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
+    if (*entry == nullptr) *error = L"module " + path + L" has no " + Widen(name, kSystemCodePage) + L" export";
     return *entry != nullptr;
 }
 
@@ -39,4 +41,25 @@ FilterTitle GetFilterTitle(const FilterModule& module) {
     buffer[sizeof buffer - 1] = '\0';
     title.bytes = buffer;
     return title;
+}
+
+namespace {
+
+// Dialogs that got WM_INITDIALOG on this thread: one that opens gets it.
+int DialogsOpened = 0;
+
+LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_INITDIALOG) ++DialogsOpened;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+bool ShowModuleOptions(const FilterModule& module, const char* settingsAnsi) {
+    DialogsOpened = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMessages, nullptr, GetCurrentThreadId());
+    module.option(GetConsoleWindow(), settingsAnsi);
+    if (hook == nullptr) return true;  // nothing to tell by: taken as shown
+    UnhookWindowsHookEx(hook);
+    return DialogsOpened > 0;
 }

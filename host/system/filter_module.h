@@ -3,14 +3,12 @@
 #ifndef QUARVELTON_HOST_FILTER_MODULE_H
 #define QUARVELTON_HOST_FILTER_MODULE_H
 
-#include <windows.h>
-
 #include <string>
 
 #include "plugin/quarvelton.h"
 
 struct FilterModule {
-    HMODULE handle = nullptr;
+    void* handle = nullptr;  // the loaded module's handle
     FilterGetTitleFn getTitle = nullptr;
     FilterProcFn proc = nullptr;
     FilterOptionFn option = nullptr;
@@ -26,5 +24,10 @@ struct FilterTitle {
     int32_t a = 0, b = 0;
 };
 FilterTitle GetFilterTitle(const FilterModule& module);
+
+// Opens the module's options dialog over the console's window, the settings
+// in `settingsAnsi`. False when no dialog could be shown (no usable display:
+// the dialog box call fails, and the module says nothing of it).
+bool ShowModuleOptions(const FilterModule& module, const char* settingsAnsi);
 
 #endif

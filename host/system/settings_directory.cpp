@@ -145,3 +145,7 @@ bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* e
 }
 
 void RemovePrivateSettingsDirectory(const SettingsDirectory& settings) { RemoveFolderAndFile(settings.wide); }
+
+bool HoldsSettingsFile(const SettingsDirectory& settings) {
+    return GetFileAttributesW((settings.wide + Widen(kSettingsFileName, CP_ACP)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}

@@ -24,4 +24,7 @@ bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* e
 // Removes it and the settings file in it.
 void RemovePrivateSettingsDirectory(const SettingsDirectory& settings);
 
+// Whether the directory holds a settings file (a missing one means red).
+bool HoldsSettingsFile(const SettingsDirectory& settings);
+
 #endif

@@ -1,5 +1,7 @@
 #include "host/system/text.h"
 
+#include <windows.h>
+
 #include <stdio.h>
 
 #include <vector>
@@ -27,7 +29,7 @@ std::wstring Trimmed(std::wstring message) {
 
 }  // namespace
 
-std::wstring Widen(const std::string& text, UINT codePage) {
+std::wstring Widen(const std::string& text, unsigned codePage) {
     const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(length, L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
@@ -93,7 +95,7 @@ std::wstring EnglishSystemText(DWORD code, DWORD flags, va_list* arguments) {
 
 }  // namespace
 
-std::wstring SystemMessage(DWORD code, std::initializer_list<std::wstring> inserts) {
+std::wstring SystemMessage(uint32_t code, std::initializer_list<std::wstring> inserts) {
     // Messages may name up to a few inserts; the ones not given read as "?".
     std::vector<DWORD_PTR> arguments;
     for (const std::wstring& insert : inserts) arguments.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));
@@ -125,7 +127,7 @@ const wchar_t* CodecFailure(HRESULT result) {
 
 }  // namespace
 
-std::wstring ResultMessage(HRESULT result) {
+std::wstring ResultMessage(long result) {
     wchar_t number[16];
     swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(result));
     if (const wchar_t* known = CodecFailure(result)) return std::wstring(known) + L" (" + number + L")";

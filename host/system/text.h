@@ -3,11 +3,15 @@
 #ifndef QUARVELTON_HOST_TEXT_H
 #define QUARVELTON_HOST_TEXT_H
 
-#include <windows.h>
+#include <stdint.h>
 
+#include <initializer_list>
 #include <string>
 
-std::wstring Widen(const std::string& text, UINT codePage);
+// The code page a Windows program's narrow text is in unless it says otherwise.
+constexpr unsigned kSystemCodePage = 0;
+
+std::wstring Widen(const std::string& text, unsigned codePage);
 // UTF-8 `text` as wide text; false when it is not valid UTF-8.
 bool WidenUtf8Strictly(const std::string& text, std::wstring* wide);
 
@@ -26,9 +30,9 @@ bool ErrorIsConsole();
 // `inserts` (%1, %2, ...), without the final full stop and line end, and
 // with the code: "Access denied (error 5)"; "system error 5" when the
 // system has no English text for it.
-std::wstring SystemMessage(DWORD code, std::initializer_list<std::wstring> inserts = {});
+std::wstring SystemMessage(uint32_t code, std::initializer_list<std::wstring> inserts = {});
 
 // The message of a failed COM call: the system's own, or its number.
-std::wstring ResultMessage(HRESULT result);
+std::wstring ResultMessage(long result);
 
 #endif

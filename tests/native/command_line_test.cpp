@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
+#include "host/cli/help_text.h"
 #include "host/plan/device_names.h"
 #include "host/plan/output_names.h"
 
@@ -55,7 +56,7 @@ TEST(CommandLine, TakesFilesAfterTheEndOfOptionsAndCapsMemory) {
     CommandLine line;
     std::wstring error;
     ASSERT_TRUE(ParseCommandLine(Words(L"run --out-dir o --memory 8192 -- -x.png --help"), &line, &error)) << error;
-    EXPECT_FALSE(line.help);
+    EXPECT_EQ(line.command->id, CommandId::Run);
     EXPECT_EQ(line.files, (std::vector<std::wstring>{L"-x.png", L"--help"}));
     EXPECT_EQ(line.Number(OptionId::Memory), InfoOf(OptionId::Memory).cap);
     EXPECT_EQ(line.warnings,
@@ -67,8 +68,33 @@ TEST(CommandLine, TakesFilesAfterTheEndOfOptionsAndCapsMemory) {
                                                          L"run with --mode keeps its mode in a settings folder of its own"});
 }
 
+TEST(CommandLine, TakesEachCommandByEveryName) {
+    const struct {
+        const wchar_t* line;
+        CommandId command;
+    } cases[] = {
+        {L"--help", CommandId::Help},
+        {L"-h", CommandId::Help},
+        {L"help", CommandId::Help},
+        {L"run a.png --jobs x --help", CommandId::Help},  // help whatever else the line holds
+        {L"title --raw", CommandId::Title},
+        {L"--version", CommandId::Version},
+        {L"options --dir s", CommandId::Options},
+    };
+    for (const auto& c : cases) {
+        CommandLine line;
+        std::wstring error;
+        ASSERT_TRUE(ParseCommandLine(Words(c.line), &line, &error)) << c.line << ": " << error;
+        EXPECT_EQ(line.command->id, c.command) << c.line;
+    }
+    EXPECT_EQ(Refusal(L"--version x"), L"--version takes no file");
+    EXPECT_EQ(Refusal(L"title -- x"), L"-- belongs to run");
+}
+
 TEST(CommandLine, HelpAndUsageFitAnEightyColumnConsole) {
-    const std::wstring text = UsageText() + OptionHelp();
+    const std::wstring text = HelpText();
+    EXPECT_EQ(text.compare(0, UsageText().size(), UsageText()), 0);
+    EXPECT_NE(UsageText().find(L"quarvelton-host --help | --version\n"), std::wstring::npos);
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find(L'\n', at);
         EXPECT_LE(end - at, 80u) << "the line at " << at;
