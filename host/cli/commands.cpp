@@ -81,7 +81,8 @@ bool PlanTheRun(const CommandLine& line, RunPlan* plan) {
     request.skipExisting = line.Flag(OptionId::SkipExisting);
     if (line.Given(OptionId::Name)) request.nameTemplate = line.Text(OptionId::Name);
     *plan = PlanOutputs(request, inputs);
-    const std::vector<Diagnostic> clashes = CheckPlan(plan);
+    LookAtFiles(plan);
+    const std::vector<Diagnostic> clashes = DecidePlan(plan);
     if (clashes.empty()) return true;
     for (const Diagnostic& clash : clashes) PrintDiagnostic(clash);
     Fail(L"nothing was written");
@@ -136,13 +137,13 @@ class OutputFolder {
 
 BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module, const SettingsDirectory& settings) {
     BatchOptions batch;
-    batch.module = &module;
-    batch.settings = &settings;
-    batch.maxPixels = line.Number(OptionId::MaxPixels);
+    batch.conversion.module = &module;
+    batch.conversion.settings = &settings;
+    batch.conversion.maxPixels = line.Number(OptionId::MaxPixels);
+    batch.conversion.withTextAndTime = line.Flag(OptionId::Verbose);
     batch.memoryBytes = line.Number(OptionId::Memory) << 20;
     batch.jobs = Jobs(line);
     batch.quiet = line.Flag(OptionId::Quiet);
-    batch.withTextAndTime = line.Flag(OptionId::Verbose);
     return batch;
 }
 
@@ -167,14 +168,14 @@ int RunCommand(const CommandLine& line) {
     PrivateSettingsRemoval removal(ownSettings ? &settings : nullptr);
     EnableProgress(line.Flag(OptionId::Quiet));
     const BatchOptions batch = BatchOptionsOf(line, module, settings);
-    const int failures = ConvertAll(plan.outputs, batch);
+    const int failures = ConvertAll(plan, batch);
     removal.Remove();  // before an interrupted run lets the process end
     if (Interrupted()) {
         Fail(L"interrupted: the outputs being written were removed, and those already written are kept");
         CleanupDone();
         return kInterruptedStatus;
     }
-    if (failures > 0 && plan.outputs.size() > 1) {
+    if (failures > 0 && plan.OutputCount() > 1) {
         Fail(std::to_wstring(failures) + L" of the outputs could not be written");
     }
     return failures == 0 ? 0 : 1;

@@ -16,13 +16,6 @@ std::wstring OverTheLimit(uint64_t width, uint64_t height, uint64_t maxPixels) {
 
 }  // namespace
 
-DeclaredSize DeclaredSizeOf(const std::wstring& in) {
-    const ReadableFile file(LongPath(in));
-    if (!file.Open()) return {};
-    const FileFacts facts = WalkFile(file, WalkDepth::Size);
-    return {facts.Pixels(), facts.decoderBytes};
-}
-
 bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
                ImageMetadata* metadata, uint64_t* decoderBytes, Report* report) {
     std::wstring error;

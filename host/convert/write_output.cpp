@@ -35,7 +35,7 @@ void NoteIgnoredJpegOptions(const ByteSource& written, const std::wstring& out, 
 // The rows from `fill` through the format's encoder into `file`, with the
 // metadata `splice` puts in as the bytes pass. True when every byte is in
 // the file, as far as the encoder tells; else *error says why.
-bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const FormatInfo& format,
+bool Encode(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned, const FormatInfo& format,
             const ImageReader& reader, const Resolution& resolution, const FillRows& fill, const Palette* palette,
             HandleFile* file, MetadataSplice* splice, Report* report, std::wstring* error) {
     Com<OutputStream> stream;  // let go after the encoder, which holds it too
@@ -59,14 +59,14 @@ bool Encode(IWICImagingFactory* factory, const PlannedOutput& planned, const For
     ok = ok && fill(&writer, error) && writer.Finish(error);
     writer.Close();
     stream.Reset();
-    if (ok) FaultPoint(L"metadata", planned.in);
+    if (ok) FaultPoint(L"metadata", input.path);
     return ok && splice->Finish(file);
 }
 
 // The finished file as it is on the disk: the size written, a whole image
 // of the planned size with the metadata put in. Also the encoder's own
 // choices, from the same read. True when it may take OUT's place.
-bool CheckWritten(const PlannedOutput& planned, const FormatInfo& format, const ImageReader& reader,
+bool CheckWritten(const PlannedInput& input, const PlannedOutput& planned, const FormatInfo& format, const ImageReader& reader,
                   const TemporaryOutput& temporary, const HandleFile& file, const MetadataSplice& splice,
                   Report* report, std::wstring* error) {
     const ReadableFile written(temporary.path());
@@ -80,7 +80,7 @@ bool CheckWritten(const PlannedOutput& planned, const FormatInfo& format, const 
                  std::to_wstring(file.Size()) + L" written";
         return false;
     }
-    FaultPoint(L"check", planned.in);
+    FaultPoint(L"check", input.path);
     const FileFacts facts = WalkFile(written, WalkDepth::Whole);
     const std::wstring fault = WrittenFileFault(facts, format, static_cast<uint32_t>(reader.width),
                                                 static_cast<uint32_t>(reader.height), splice.written());
@@ -98,7 +98,7 @@ bool CheckWritten(const PlannedOutput& planned, const FormatInfo& format, const 
 
 // The encoding into a new temporary file beside OUT, checked. True when the
 // file is complete and closed; else *error says why.
-bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
+bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned, const ImageReader& reader,
                          const ImageMetadata& metadata, bool withTextAndTime, const FillRows& fill, const Palette* palette,
                          TemporaryOutput* temporary, std::vector<std::wstring>* dropped, Report* report,
                          std::wstring* error) {
@@ -108,11 +108,11 @@ bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& plann
     HandleFile file(temporary->handle());
     MetadataSplice splice(format, carried.metadata);
     const bool encoded =
-        Encode(factory, planned, format, reader, carried.metadata.resolution, fill, palette, &file, &splice, report, error);
+        Encode(factory, input, planned, format, reader, carried.metadata.resolution, fill, palette, &file, &splice, report, error);
     // A write that failed fails the file, whatever the encoder made of it.
     if (file.failure() != 0) *error = temporary->WriteFailure(file.failure());
     if (!encoded || file.failure() != 0 || !temporary->Close(planned.replaces, error) ||
-        !CheckWritten(planned, format, reader, *temporary, file, splice, report, error)) {
+        !CheckWritten(input, planned, format, reader, *temporary, file, splice, report, error)) {
         return false;
     }
     *dropped = carried.dropped;
@@ -122,11 +122,11 @@ bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedOutput& plann
 
 }  // namespace
 
-bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode* applied,
+bool PrepareOutput(const PlannedInput& input, const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode* applied,
                    Report* report) {
     if (planned.mode) {
         if (SaveSettings(settings.ansi.c_str(), *planned.mode) != 1) {
-            report->Note({planned.in, L"cannot write the settings file in " + settings.wide});
+            report->Note({input.path, L"cannot write the settings file in " + settings.wide});
             return false;
         }
         *applied = *planned.mode;
@@ -136,36 +136,37 @@ bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settin
     std::wstring error;
     const std::wstring folder = FolderOf(planned.out);
     if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
-        report->Note({planned.in, error});
+        report->Note({input.path, error});
         return false;
     }
     return true;
 }
 
-bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
+bool WriteOutput(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned,
+                 const ImageReader& reader,
                  const ImageMetadata& metadata, ExtractMode applied, bool withTextAndTime, const FillRows& fill,
                  const Palette* palette, Report* report) {
     const std::wstring& out = planned.out;
     if (factory == nullptr) {
-        report->Note({planned.in, L"cannot start the image codecs to write " + out});
+        report->Note({input.path, L"cannot start the image codecs to write " + out});
         return false;
     }
     TemporaryOutput temporary(out, *FormatOfName(out));
     std::vector<std::wstring> dropped;
     std::wstring error;
     const bool ok =
-        EncodeIntoTemporary(factory, planned, reader, metadata, withTextAndTime, fill, palette, &temporary, &dropped, report,
+        EncodeIntoTemporary(factory, input, planned, reader, metadata, withTextAndTime, fill, palette, &temporary, &dropped, report,
                             &error) &&
         temporary.Commit(planned.replaces, &error);
     if (!ok) {
         // Asked before the temporary file goes, which frees its room.
         if (DiskIsFull(out)) error = L"cannot write " + out + L": the disk is full";
         temporary.Discard();
-        if (!Interrupted()) report->Note({planned.in, error});
+        if (!Interrupted()) report->Note({input.path, error});
         return false;
     }
     if (!dropped.empty()) {
-        report->Note({out, L"not carried over from " + planned.in + L": " + ListedOnce(dropped), Severity::Warning});
+        report->Note({out, L"not carried over from " + input.path + L": " + ListedOnce(dropped), Severity::Warning});
     }
     const std::wstring shown =
         IsKnownMode(applied) ? ModeName(applied) : L"no mode: the settings say " + std::to_wstring(applied);

@@ -18,7 +18,7 @@
 // The mode the module applies to `planned`: its own, written to the settings
 // file first, or the saved one; and the folder OUT goes in, made. False,
 // with the failure noted, when either cannot be done. Before each pass.
-bool PrepareOutput(const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode* applied,
+bool PrepareOutput(const PlannedInput& input, const PlannedOutput& planned, const SettingsDirectory& settings, ExtractMode* applied,
                    Report* report);
 
 // Writes the rows of one output into an encoder: from a finished pass, or
@@ -32,7 +32,8 @@ using FillRows = std::function<bool(ImageWriter* writer, std::wstring* error)>;
 // not keep (its text and time chunks too when `withTextAndTime`) and the
 // "wrote" line. False, with the failure
 // noted (naming OUT), when it could not be written.
-bool WriteOutput(IWICImagingFactory* factory, const PlannedOutput& planned, const ImageReader& reader,
+bool WriteOutput(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned,
+                 const ImageReader& reader,
                  const ImageMetadata& metadata, ExtractMode applied, bool withTextAndTime, const FillRows& fill,
                  const Palette* palette, Report* report);
 

@@ -1,13 +1,8 @@
 #include "host/plan/input_files.h"
 
-#include <windows.h>
-#include <shlwapi.h>
-
-#include <algorithm>
-
 #include "host/format/image_format.h"
-#include "host/system/file_bytes.h"
 #include "host/system/file_identity.h"
+#include "host/system/file_system.h"
 #include "host/system/paths.h"
 #include "host/system/text.h"
 
@@ -28,30 +23,6 @@ std::wstring WithSeparator(const std::wstring& folder) {
 bool ReadsAsImage(const std::wstring& name) {
     const FormatInfo* format = FormatOfName(name);
     return format != nullptr && format->readable;
-}
-
-struct Entry {
-    std::wstring name;
-    bool folder;
-};
-
-// The names `pattern` matches in its folder (or all of a folder's, for
-// "folder\\*"), without . and .., sorted as Explorer sorts (img2 before img10).
-std::vector<Entry> Matches(const std::wstring& pattern) {
-    std::vector<Entry> entries;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
-                                     nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return entries;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0; });
-    return entries;
 }
 
 // The state of one expansion: the folders taken so far, by identity, and
@@ -86,14 +57,14 @@ struct Expansion {
     // those of the folders below it, each with its subfolder under
     // `subfolder`; the other files named in *notes.
     void AddFolder(const std::wstring& folder, const std::wstring& subfolder) {
-        if (Takes(folder)) AddEntries(folder, Matches(folder + L"*"), subfolder);
+        if (Takes(folder)) AddEntries(folder, MatchingEntries(folder + L"*"), subfolder);
     }
 
     // The images among `entries`, the names found in `folder` (with its
     // separator), the other files named in *notes; with `recursive`, the
     // folders among them too, each into its subfolder under `subfolder`.
-    void AddEntries(const std::wstring& folder, const std::vector<Entry>& entries, const std::wstring& subfolder) {
-        for (const Entry& entry : entries) {
+    void AddEntries(const std::wstring& folder, const std::vector<FolderEntry>& entries, const std::wstring& subfolder) {
+        for (const FolderEntry& entry : entries) {
             if (entry.folder) continue;
             if (ReadsAsImage(entry.name)) {
                 inputs->push_back({folder + entry.name, subfolder});
@@ -102,7 +73,7 @@ struct Expansion {
             }
         }
         if (!recursive) return;
-        for (const Entry& entry : entries) {
+        for (const FolderEntry& entry : entries) {
             if (entry.folder) AddFolder(folder + entry.name + SeparatorOf(folder), subfolder + entry.name + L"\\");
         }
     }
@@ -111,7 +82,7 @@ struct Expansion {
         const std::wstring argument = AsWindowsNamesIt(typed);
         if (IsPattern(argument)) {
             // A pattern's files are taken as a folder's are: its other files skipped with a line.
-            const std::vector<Entry> entries = Matches(argument);
+            const std::vector<FolderEntry> entries = MatchingEntries(argument);
             if (entries.empty()) {
                 *failure = {argument, L"no file matches it"};
                 return false;
@@ -170,12 +141,14 @@ bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, co
     for (const std::wstring& argument : arguments) {
         if (argument.size() > 1 && argument[0] == L'@') {
             const std::wstring list = argument.substr(1);
-            if (GetFileAttributesW(LongPath(list).c_str()) == INVALID_FILE_ATTRIBUTES) {
-                *failure = {list, L"cannot read the list: " + SystemMessage(GetLastError(), {list})};
+            std::string bytes;
+            std::wstring reason;
+            if (!ReadSmallFile(list, &bytes, &reason)) {
+                *failure = {list, L"cannot read the list: " + reason};
                 return false;
             }
             std::vector<std::wstring> lines;
-            if (!ListLines(FileBytes(LongPath(list)), &lines)) {
+            if (!ListLines(bytes, &lines)) {
                 *failure = {list, L"the list is not text: neither UTF-8, nor UTF-16 with its byte-order mark, nor the "
                                   L"system's code page; save it as UTF-8"};
                 return false;

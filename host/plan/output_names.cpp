@@ -80,21 +80,23 @@ RunPlan PlanOutputs(const OutputRequest& request, const std::vector<InputFile>& 
     plan.batch = !request.outDirectory.empty() || request.mode.kind == ModeChoice::Kind::All;
     plan.overwrite = request.overwrite;
     plan.skipExisting = request.skipExisting;
-    const auto add = [&](const InputFile& in, std::optional<ExtractMode> view, std::optional<ExtractMode> mode) {
-        PlannedOutput output;
-        output.in = in.path;
-        output.out = OutputPath(request, in, view);
-        output.mode = mode;
-        plan.outputs.push_back(std::move(output));
-    };
     for (const InputFile& in : inputs) {
+        PlannedInput input;
+        input.path = in.path;
+        const auto add = [&](std::optional<ExtractMode> view, std::optional<ExtractMode> mode) {
+            PlannedOutput output;
+            output.out = OutputPath(request, in, view);
+            output.mode = mode;
+            input.outputs.push_back(std::move(output));
+        };
         switch (request.mode.kind) {
             case ModeChoice::Kind::All:
-                for (const ModeInfo& info : kModes) add(in, info.mode, info.mode);
+                for (const ModeInfo& info : kModes) add(info.mode, info.mode);
                 break;
-            case ModeChoice::Kind::One: add(in, std::nullopt, request.mode.mode); break;
-            case ModeChoice::Kind::Saved: add(in, std::nullopt, std::nullopt); break;
+            case ModeChoice::Kind::One: add(std::nullopt, request.mode.mode); break;
+            case ModeChoice::Kind::Saved: add(std::nullopt, std::nullopt); break;
         }
+        plan.inputs.push_back(std::move(input));
     }
     return plan;
 }

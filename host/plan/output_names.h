@@ -26,7 +26,7 @@ struct OutputRequest {
 // cannot hold; two inputs it gives one name are the plan's to refuse.
 std::wstring NameTemplateFault(const std::wstring& nameTemplate);
 
-// Every output of the run, in the order they are written.
+// Every input of the run with its outputs under it, in the order they are written.
 RunPlan PlanOutputs(const OutputRequest& request, const std::vector<InputFile>& inputs);
 
 #endif

@@ -1,23 +1,15 @@
 #include "host/plan/run_plan.h"
 
-#include "host/plan/device_names.h"
-
-#include <windows.h>
-#include <wchar.h>
-
-#include <algorithm>
 #include <map>
 
 #include "host/format/image_format.h"
-#include "host/system/file_identity.h"
-#include "host/system/paths.h"
+#include "host/plan/device_names.h"
+#include "host/system/path_names.h"
 
 namespace {
 
-// What an output will be: the file it replaces, or, for a new one, its
-// folder's identity and its name in capitals (names compare without case);
-// the whole path in capitals when the folder does not exist yet. Ordered,
-// for a map of the outputs planned so far.
+// What an output will be, ordered for a map of the outputs planned so far:
+// the file it replaces, or a new file by its folder and compared name.
 struct OutputKey {
     bool exists = false;
     FileIdentity file;
@@ -34,71 +26,88 @@ struct OutputKey {
     }
 };
 
-std::wstring Capitals(std::wstring text) {
-    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
+OutputKey KeyOf(const OutputFacts& facts) {
+    OutputKey key;
+    key.exists = facts.now.identified;
+    if (key.exists) {
+        key.file = facts.now.identity;
+        return key;
+    }
+    key.folderKnown = facts.folderIdentified;
+    key.folder = facts.folder;
+    key.name = facts.comparedName;
+    return key;
 }
 
-OutputKey KeyOf(const std::wstring& path) {
-    OutputKey key;
-    key.exists = IdentityOf(path, &key.file);
-    if (key.exists) return key;
-    const std::wstring full = LongPath(path), folder = FolderOf(full);
-    key.folderKnown = !folder.empty() && IdentityOf(folder, &key.folder);
-    key.name = Capitals(key.folderKnown ? FileNameOf(full) : full);
-    return key;
+// Why an input fails alone, before it is opened again: it is a device, or
+// an output's format is one the host does not write.
+std::optional<Diagnostic> RefusalOf(const PlannedInput& input) {
+    if (IsReservedDeviceName(input.path)) return DeviceNameDiagnostic(input.path, false);
+    for (const PlannedOutput& output : input.outputs) {
+        const FormatInfo* format = FormatOfName(output.out);
+        if (format == nullptr || !format->writable) {
+            return Diagnostic{output.out, L"unknown output format (use " + ExtensionList(true) + L")"};
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether an existing output may be replaced, is left, or stops the run.
+std::optional<Diagnostic> DecideExisting(const RunPlan& plan, PlannedOutput* output,
+                                         const std::map<FileIdentity, std::wstring>& inputs) {
+    const PathFacts& now = output->facts.now;
+    const auto input = inputs.find(now.identity);
+    if (now.folder) return Diagnostic{output->out, L"cannot write it: it is a folder"};
+    if (plan.skipExisting) {
+        output->skipped = true;  // left as it is, an input or not
+        return std::nullopt;
+    }
+    if (input != inputs.end()) return Diagnostic{output->out, L"will not write it over the input " + input->second};
+    if (now.readOnly) return Diagnostic{output->out, L"will not replace it: it is read-only"};
+    if (plan.batch && !plan.overwrite) {
+        return Diagnostic{output->out, L"will not replace it, as it exists: --overwrite replaces such files, "
+                                       L"--skip-existing leaves them"};
+    }
+    output->replaces = true;
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<Diagnostic> CheckPlan(RunPlan* plan) {
+size_t RunPlan::OutputCount() const {
+    size_t count = 0;
+    for (const PlannedInput& input : inputs) count += input.outputs.size();
+    return count;
+}
+
+std::vector<Diagnostic> DecidePlan(RunPlan* plan) {
     std::vector<Diagnostic> clashes;
     std::map<FileIdentity, std::wstring> inputs;  // each input file, by the name it was first given
-    for (size_t i = 0; i < plan->outputs.size(); ++i) {
-        const PlannedOutput& output = plan->outputs[i];
-        if (i > 0 && output.in == plan->outputs[i - 1].in) continue;  // the views of --mode all
-        FileIdentity identity;
-        if (!IsReservedDeviceName(output.in) && IdentityOf(output.in, &identity)) inputs.emplace(identity, output.in);
+    for (const PlannedInput& input : plan->inputs) {
+        if (input.identified && !IsReservedDeviceName(input.path)) inputs.emplace(input.header.identity, input.path);
     }
-    std::map<OutputKey, size_t> planned;  // each output file, by the first output that is it
-    for (size_t i = 0; i < plan->outputs.size(); ++i) {
-        PlannedOutput& output = plan->outputs[i];
-        // An input that is a device fails alone, whatever its output would be.
-        if (IsReservedDeviceName(output.in)) {
-            output.refused = DeviceNameDiagnostic(output.in, false);
+    std::map<OutputKey, const std::wstring*> planned;  // each output file, by the input of the first that is it
+    for (PlannedInput& input : plan->inputs) {
+        // An input that is a device fails alone, whatever its outputs would be.
+        if (IsReservedDeviceName(input.path)) {
+            input.refused = RefusalOf(input);
             continue;
         }
-        if (IsReservedDeviceName(output.out)) {
-            clashes.push_back(DeviceNameDiagnostic(output.out, false));
-            continue;
+        for (PlannedOutput& output : input.outputs) {
+            if (IsReservedDeviceName(output.out)) {
+                clashes.push_back(DeviceNameDiagnostic(output.out, false));
+                continue;
+            }
+            const OutputKey key = KeyOf(output.facts);
+            const auto [first, isNew] = planned.emplace(key, &input.path);
+            if (!isNew) {
+                clashes.push_back({L"", L"the outputs of " + *first->second + L" and " + input.path +
+                                            L" would both be " + output.out});
+            }
+            if (!key.exists) continue;
+            if (std::optional<Diagnostic> stop = DecideExisting(*plan, &output, inputs)) clashes.push_back(*stop);
         }
-        const FormatInfo* format = FormatOfName(output.out);
-        if (format == nullptr || !format->writable) {
-            output.refused = Diagnostic{output.out, L"unknown output format (use " + ExtensionList(true) + L")"};
-        }
-        const OutputKey key = KeyOf(output.out);
-        const auto [first, isNew] = planned.emplace(key, i);
-        if (!isNew) {
-            clashes.push_back({L"", L"the outputs of " + plan->outputs[first->second].in + L" and " + output.in +
-                                        L" would both be " + output.out});
-        }
-        if (!key.exists) continue;
-        const DWORD attributes = GetFileAttributesW(LongPath(output.out).c_str());
-        const auto input = inputs.find(key.file);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            clashes.push_back({output.out, L"cannot write it: it is a folder"});
-        } else if (plan->skipExisting) {
-            output.skipped = true;  // left as it is, an input or not
-        } else if (input != inputs.end()) {
-            clashes.push_back({output.out, L"will not write it over the input " + input->second});
-        } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-            clashes.push_back({output.out, L"will not replace it: it is read-only"});
-        } else if (plan->batch && !plan->overwrite) {
-            clashes.push_back({output.out, L"will not replace it, as it exists: --overwrite replaces such files, "
-                                           L"--skip-existing leaves them"});
-        } else {
-            output.replaces = true;
-        }
+        if (!input.refused) input.refused = RefusalOf(input);
     }
     return clashes;
 }

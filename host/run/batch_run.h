@@ -13,23 +13,20 @@
 
 #include <vector>
 
-#include "host/system/filter_module.h"
+#include "host/convert/convert_input.h"
 #include "host/plan/run_plan.h"
-#include "host/system/settings_directory.h"
 
 struct BatchOptions {
-    const FilterModule* module = nullptr;
-    const SettingsDirectory* settings = nullptr;
-    uint64_t maxPixels = 0;    // larger images are refused
-    uint64_t memoryBytes = 0;  // the budget for the pixels held at once
-    int jobs = 1;              // worker threads
-    bool quiet = false;        // no lines but failures, and no progress
-    bool withTextAndTime = false;  // the text and time chunks named among what an output does not carry
+    ConversionOptions conversion;  // what each input's conversion is given
+    uint64_t memoryBytes = 0;      // the budget for the pixels held at once
+    int jobs = 1;                  // worker threads
+    bool quiet = false;            // no lines but failures, and no progress
 };
 
-// Converts every output of the plan; those of one input (the six views of
-// --mode all) come from one decode. The number that could not be written.
-// Stops, with the outputs being written removed, when the user interrupts.
-int ConvertAll(const std::vector<PlannedOutput>& outputs, const BatchOptions& options);
+// Converts every input of the plan into its outputs; those of one input
+// (the six views of --mode all) come from one decode. The number of
+// outputs that could not be written. Stops, with the outputs being written
+// removed, when the user interrupts.
+int ConvertAll(const RunPlan& plan, const BatchOptions& options);
 
 #endif

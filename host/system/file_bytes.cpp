@@ -38,6 +38,12 @@ ReadableFile::~ReadableFile() {
 
 std::string ReadableFile::Read(uint64_t offset, uint32_t count) const { return ReadAt(handle_, size_, offset, count); }
 
+FileIdentity ReadableFile::Identity() const {
+    FileIdentity identity;
+    if (handle_ != INVALID_HANDLE_VALUE) IdentityOfHandle(handle_, &identity);
+    return identity;
+}
+
 std::string FileBytes(const std::wstring& path, LONGLONG limit) {
     const ReadableFile file(path);
     if (!file.Open()) return "";

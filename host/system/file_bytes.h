@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/format/byte_source.h"
+#include "host/system/file_identity.h"
 
 // A file open for reading at any offset, for the walks that look at a few
 // bytes here and there.
@@ -23,6 +24,8 @@ class ReadableFile : public ByteSource {
     bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
     uint64_t Size() const override { return size_; }
     std::string Read(uint64_t offset, uint32_t count) const override;
+    // The open file's identity; all zeros when the system cannot give it.
+    FileIdentity Identity() const;
 
    private:
     HANDLE handle_;

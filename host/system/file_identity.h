@@ -26,4 +26,7 @@ struct FileIdentity {
 // (or it cannot be opened even for its attributes).
 bool IdentityOf(const std::wstring& path, FileIdentity* identity);
 
+// The same for a file already open, by its handle (a Windows HANDLE).
+bool IdentityOfHandle(void* handle, FileIdentity* identity);
+
 #endif

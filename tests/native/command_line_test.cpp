@@ -114,16 +114,20 @@ TEST(OutputNames, TemplatesViewsAndFolders) {
     request.outDirectory = L"o";
     request.nameTemplate = L"{stem}-{ext}";
     std::vector<std::wstring> names;
-    for (const PlannedOutput& output : PlanOutputs(request, inputs).outputs) names.push_back(output.out);
+    for (const PlannedInput& input : PlanOutputs(request, inputs).inputs) {
+        ASSERT_EQ(input.outputs.size(), 1u);
+        names.push_back(input.outputs[0].out);
+    }
     EXPECT_EQ(names, (std::vector<std::wstring>{L"o\\p-png.png", L"o\\sub\\p-gif.png", L"o\\noext-.png"}));
 
     request.outDirectory = L"o/";
     request.nameTemplate = L"{stem}";
     request.mode.kind = ModeChoice::Kind::All;
     const RunPlan all = PlanOutputs({request}, {inputs[1]});
-    ASSERT_EQ(all.outputs.size(), 6u);
-    EXPECT_EQ(all.outputs[0].out, L"o/sub/p.red.png");
-    EXPECT_EQ(all.outputs[5].out, L"o/sub/p.yellow.png");
+    ASSERT_EQ(all.inputs.size(), 1u);
+    ASSERT_EQ(all.inputs[0].outputs.size(), 6u);
+    EXPECT_EQ(all.inputs[0].outputs[0].out, L"o/sub/p.red.png");
+    EXPECT_EQ(all.inputs[0].outputs[5].out, L"o/sub/p.yellow.png");
     EXPECT_TRUE(all.batch);
 }
 
