@@ -45,16 +45,18 @@ if [ -n "$report" ]; then
     status=1
 fi
 # The portable code: no platform header in it.
-for folder in extract settings host/format host/cli; do
+for folder in extract settings host/format host/cli host/plan; do
     if grep -rn '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\|commctrl\)' "$folder"; then
         echo "$folder/ includes a Windows header" >&2
         status=1
     fi
 done
-# The host's portable files: the command line, the output and device names.
-for file in host/plan/modes.h host/plan/modes.cpp host/plan/output_names.h host/plan/output_names.cpp \
-    host/plan/device_names.h host/plan/device_names.cpp host/plan/input_files.h host/plan/run_plan.h \
-    host/system/path_names.h host/system/path_names.cpp host/system/report.h; do
+# What the command line and the plan ask of the system: declared without a
+# platform's types, so that each platform gives its own.
+for file in host/system/path_names.h host/system/path_names.cpp host/system/paths.h host/system/file_identity.h \
+    host/system/file_system.h host/system/text.h host/system/report.h host/system/process.h \
+    host/system/interruption.h host/system/settings_directory.h host/system/filter_module.h \
+    host/system/progress_line.h host/system/posix/posix_file_system.cpp; do
     if grep -n '#include <\(windows\|wincodec\|objbase\|shlwapi\|ole2\|commctrl\)' "$file"; then
         echo "$file includes a Windows header" >&2
         status=1

@@ -16,18 +16,10 @@
 
 #include "extract/extract_mode.h"
 #include "host/codec/wic_image.h"
+#include "host/convert/conversion_options.h"
 #include "host/format/file_facts.h"
 #include "host/plan/run_plan.h"
-#include "host/system/filter_module.h"
 #include "host/system/report.h"
-#include "host/system/settings_directory.h"
-
-struct ConversionOptions {
-    const FilterModule* module = nullptr;
-    const SettingsDirectory* settings = nullptr;
-    uint64_t maxPixels = 0;        // larger images are refused
-    bool withTextAndTime = false;  // the text and time chunks named among what an output does not carry
-};
 
 // The bytes one output's view holds, 32 bits a pixel.
 uint64_t ViewBytes(uint64_t pixels);

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "host/convert/convert_input.h"
+#include "host/convert/conversion_options.h"
 #include "host/plan/run_plan.h"
 
 struct BatchOptions {
