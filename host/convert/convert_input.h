@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "extract/extract_mode.h"
-#include "host/codec/wic_image.h"
+#include "host/codec/image_reader.h"
+#include "host/codec/image_writer.h"
 #include "host/convert/conversion_options.h"
 #include "host/format/file_facts.h"
 #include "host/plan/run_plan.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/codec/wic_image.h"
+#include "host/codec/image_reader.h"
 #include "host/format/file_facts.h"
 #include "host/system/report.h"
 

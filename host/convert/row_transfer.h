@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/codec/wic_image.h"
+#include "host/codec/image_reader.h"
 #include "plugin/quarvelton.h"
 
 // Takes each filtered row, kRowBytesPerPixel a pixel, top row first.

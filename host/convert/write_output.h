@@ -9,7 +9,8 @@
 
 #include "extract/extract_mode.h"
 #include "host/codec/palette.h"
-#include "host/codec/wic_image.h"
+#include "host/codec/image_reader.h"
+#include "host/codec/image_writer.h"
 #include "host/format/file_facts.h"
 #include "host/plan/run_plan.h"
 #include "host/system/report.h"
