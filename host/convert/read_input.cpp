@@ -16,6 +16,8 @@ std::wstring OverTheLimit(uint64_t width, uint64_t height, uint64_t maxPixels) {
 
 }  // namespace
 
+uint64_t BytesReadWhole(uint64_t fileBytes) { return fileBytes <= kReadWholeUpTo ? fileBytes : 0; }
+
 bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t maxPixels, ImageReader* reader,
                ImageMetadata* metadata, uint64_t* decoderBytes, Report* report) {
     std::wstring error;
@@ -26,12 +28,23 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
     const std::wstring path = LongPath(in);
     // Its own bytes first: the platform's decoders take some cut files for
     // whole ones, and some decode a whole image as they open it.
+    // One that fits is read once, and the decoder given the very bytes the
+    // walk checked; a larger one is walked from the file and decoded from it.
     FileFacts facts;
     std::string forDecoder;
     {
         const ReadableFile file(path);
-        if (file.Open()) facts = WalkFile(file, WalkDepth::Whole);
-        forDecoder = DecoderInput(file, facts);
+        std::string whole;
+        if (file.Open() && BytesReadWhole(file.Size()) > 0) whole = file.Read(0, static_cast<uint32_t>(file.Size()));
+        if (!whole.empty() && whole.size() == file.Size()) {
+            const MemoryBytes bytes(whole);
+            facts = WalkFile(bytes, WalkDepth::Whole);
+            forDecoder = DecoderInput(bytes, facts);
+            if (forDecoder.empty()) forDecoder = std::move(whole);
+        } else {
+            if (file.Open()) facts = WalkFile(file, WalkDepth::Whole);
+            forDecoder = DecoderInput(file, facts);
+        }
     }
     const FormatInfo* format = facts.format;
     if (format != nullptr && !facts.unsupported.empty()) {
@@ -47,7 +60,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::wstring& in, uint64_t max
         return false;
     }
     const bool tiffOfKind = format != nullptr && format->format == ImageFormat::Tiff && !facts.dataKind.empty();
-    *decoderBytes = facts.decoderBytes;
+    *decoderBytes = facts.decoderBytes + forDecoder.size();  // the file's bytes are held until the decoder closes
     FaultPoint(L"open", in);
     if (!reader->Open(factory, path, &error, std::move(forDecoder))) {
         // Damaged image data, or a kind the decoder lacks: which, only it knows.

@@ -11,6 +11,14 @@
 #include "host/format/file_facts.h"
 #include "host/system/report.h"
 
+// An input file of at most this many bytes is read into memory once, for
+// the walk and the decoder both: its bytes are read once, and the decoder
+// decodes exactly what was checked. A larger one is read from the file twice.
+constexpr uint64_t kReadWholeUpTo = uint64_t{64} << 20;
+
+// What opening a file of `fileBytes` holds of it in memory until its decoder closes.
+uint64_t BytesReadWhole(uint64_t fileBytes);
+
 // Opens IN and checks it before any row is decoded: its structure and its
 // declared size against `maxPixels` by its own bytes, before the platform's
 // decoder is given it; then the notes its frames and depth call for. Its

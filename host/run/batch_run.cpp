@@ -5,6 +5,7 @@
 
 #include "host/codec/wic_image.h"
 #include "host/convert/convert_input.h"
+#include "host/convert/read_input.h"
 #include "host/plan/run_plan.h"
 #include "host/run/memory_budget.h"
 #include "host/run/worker_pool.h"
@@ -168,9 +169,10 @@ void Batch::Admit() {
         // What the plan read of its header; one that tells nothing counts
         // as large until the input is opened.
         const InputHeader& header = job->conversion.input().header;
-        const uint64_t bytes = header.pixels > 0
-                                   ? Footprint(header.pixels, job->conversion.count(), header.decoderBytes)
-                                   : budget_.limit() + 1;
+        const uint64_t bytes =
+            header.pixels > 0
+                ? Footprint(header.pixels, job->conversion.count(), header.decoderBytes + BytesReadWhole(header.fileBytes))
+                : budget_.limit() + 1;
         {
             Lock lock(&lock_);
             if (!budget_.Reserve(bytes)) return;

@@ -53,6 +53,7 @@ InputHeader ReadInputHeader(const std::wstring& path) {
     const ReadableFile file(LongPath(path));
     if (!file.Open()) return header;
     header.opened = true;
+    header.fileBytes = file.Size();
     header.identity = file.Identity();
     const FileFacts facts = WalkFile(file, WalkDepth::Size);
     header.format = facts.format;

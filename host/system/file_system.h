@@ -44,6 +44,7 @@ struct InputHeader {
     bool opened = false;
     FileIdentity identity;
     const FormatInfo* format = nullptr;
+    uint64_t fileBytes = 0;     // the file's size
     uint64_t pixels = 0;        // 0: the header tells nothing
     uint64_t decoderBytes = 0;
 };

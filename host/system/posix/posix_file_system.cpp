@@ -178,6 +178,7 @@ InputHeader ReadInputHeader(const std::wstring& path) {
     struct stat facts;
     if (!file.Open() || fstat(file.descriptor(), &facts) != 0) return header;
     header.opened = true;
+    header.fileBytes = file.Size();
     header.identity = IdentityFrom(facts);
     const FileFacts walked = WalkFile(file, WalkDepth::Size);
     header.format = walked.format;
