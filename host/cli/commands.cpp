@@ -29,6 +29,11 @@ int Fail(const std::wstring& file, const std::wstring& reason) {
 
 int Fail(const std::wstring& reason) { return Fail(L"", reason); }
 
+int Fail(const Diagnostic& failure) {
+    PrintDiagnostic(failure);
+    return 1;
+}
+
 std::wstring ModulePath(const CommandLine& line) {
     return line.Given(OptionId::Module) ? line.Text(OptionId::Module) : ProgramFolder() + L"" QUARVELTON_MODULE_FILE_NAME;
 }
@@ -93,9 +98,9 @@ bool PlanTheRun(const CommandLine& line, RunPlan* plan) {
 // this run's own, so parallel runs never meet and the saved choice is left
 // alone. Without it the saved one is only read: a missing folder or file
 // means red.
-bool OpenRunSettings(const CommandLine& line, bool own, SettingsDirectory* settings, std::wstring* error) {
-    if (own) return CreatePrivateSettingsDirectory(settings, error);
-    return OpenSettingsDirectory(SettingsPath(line), false, settings, error);
+bool OpenRunSettings(const CommandLine& line, bool own, SettingsDirectory* settings, Diagnostic* failure) {
+    if (own) return CreatePrivateSettingsDirectory(settings, failure);
+    return OpenSettingsDirectory(SettingsPath(line), false, settings, failure);
 }
 
 // The run's own settings directory goes on every way out of the run, a
@@ -125,9 +130,9 @@ class OutputFolder {
     ~OutputFolder() {
         if (made_) RemoveFolderIfEmpty(path_);
     }
-    bool Ensure(const std::wstring& path, std::wstring* error) {
+    bool Ensure(const std::wstring& path, Diagnostic* failure) {
         path_ = path;
-        return path.empty() || EnsureDirectory(path, error, &made_);
+        return path.empty() || EnsureDirectory(path, failure, &made_);
     }
 
    private:
@@ -157,14 +162,14 @@ int RunCommand(const CommandLine& line) {
     }
     RunPlan plan;
     if (!PlanTheRun(line, &plan)) return 1;
-    std::wstring error;
+    Diagnostic failure;
     FilterModule module;
-    if (!LoadFilterModule(ModulePath(line), false, &module, &error)) return Fail(error);
+    if (!LoadFilterModule(ModulePath(line), false, &module, &failure)) return Fail(failure);
     OutputFolder folder;
-    if (!folder.Ensure(outDirectory, &error)) return Fail(error);
+    if (!folder.Ensure(outDirectory, &failure)) return Fail(failure);
     SettingsDirectory settings;
     const bool ownSettings = line.mode.kind != ModeChoice::Kind::Saved;
-    if (!OpenRunSettings(line, ownSettings, &settings, &error)) return Fail(error);
+    if (!OpenRunSettings(line, ownSettings, &settings, &failure)) return Fail(failure);
     PrivateSettingsRemoval removal(ownSettings ? &settings : nullptr);
     EnableProgress(line.Flag(OptionId::Quiet));
     const BatchOptions batch = BatchOptionsOf(line, module, settings);
@@ -195,12 +200,12 @@ std::wstring ModeDescription(const SettingsDirectory& settings) {
 }  // namespace
 
 int OptionsCommand(const CommandLine& line) {
-    std::wstring error;
+    Diagnostic failure;
     FilterModule module;
     SettingsDirectory settings;
-    if (!LoadFilterModule(ModulePath(line), true, &module, &error) ||
-        !OpenSettingsDirectory(SettingsPath(line), true, &settings, &error)) {
-        return Fail(error);
+    if (!LoadFilterModule(ModulePath(line), true, &module, &failure) ||
+        !OpenSettingsDirectory(SettingsPath(line), true, &settings, &failure)) {
+        return Fail(failure);
     }
     if (!ShowModuleOptions(module, settings.ansi.c_str())) {
         return Fail(L"the module's dialog could not be shown: no usable display");
@@ -210,9 +215,9 @@ int OptionsCommand(const CommandLine& line) {
 }
 
 int TitleCommand(const CommandLine& line) {
-    std::wstring error;
+    Diagnostic failure;
     FilterModule module;
-    if (!LoadFilterModule(ModulePath(line), false, &module, &error)) return Fail(error);
+    if (!LoadFilterModule(ModulePath(line), false, &module, &failure)) return Fail(failure);
     const FilterTitle title = GetFilterTitle(module);
     if (line.Flag(OptionId::Raw)) {
         PrintOutRaw(std::string(title.bytes.c_str(), title.bytes.size() + 1));  // with its terminator, as the module gives it

@@ -133,10 +133,10 @@ bool PrepareOutput(const PlannedInput& input, const PlannedOutput& planned, cons
     } else {
         *applied = LoadSettings(settings.ansi.c_str(), Red);  // as a newly loaded module reads it
     }
-    std::wstring error;
+    Diagnostic failure;
     const std::wstring folder = FolderOf(planned.out);
-    if (!folder.empty() && !EnsureDirectoryTree(folder, &error)) {
-        report->Note({input.path, error});
+    if (!folder.empty() && !EnsureDirectoryTree(folder, &failure)) {
+        report->Note(failure);
         return false;
     }
     return true;

@@ -144,7 +144,7 @@ bool ExpandInputs(const std::vector<std::wstring>& arguments, bool recursive, co
             std::string bytes;
             std::wstring reason;
             if (!ReadSmallFile(list, &bytes, &reason)) {
-                *failure = {list, L"cannot read the list: " + reason};
+                *failure = {list, L"cannot read the list", Severity::Failure, reason};
                 return false;
             }
             std::vector<std::wstring> lines;

@@ -287,8 +287,9 @@ int Batch::Run() {
                                       IID_IWICImagingFactory, reinterpret_cast<void**>(&factory_));
     const bool started = SUCCEEDED(result) && pool_.Start(options_.jobs);
     if (!started) {
-        PrintDiagnostic({L"", FAILED(result) ? CodecsUnavailable(result)
-                                          : L"cannot start the worker threads: " + SystemMessage(GetLastError())});
+        PrintDiagnostic(FAILED(result) ? Diagnostic{L"", CodecsUnavailable(result)}
+                                       : Diagnostic{L"", L"cannot start the worker threads", Severity::Failure,
+                                                    SystemMessage(GetLastError())});
         if (factory_ != nullptr) factory_->Release();
         size_t outputs = 0;
         for (const std::unique_ptr<Job>& job : jobs_) outputs += job->conversion.count();

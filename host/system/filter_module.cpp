@@ -8,15 +8,15 @@
 namespace {
 
 template <typename Fn>
-bool Bind(void* handle, const char* name, const std::wstring& path, Fn* entry, std::wstring* error) {
+bool Bind(void* handle, const char* name, const std::wstring& path, Fn* entry, Diagnostic* failure) {
     *entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
-    if (*entry == nullptr) *error = L"module " + path + L" has no " + Widen(name, kSystemCodePage) + L" export";
+    if (*entry == nullptr) *failure = {path, L"the module has no " + Widen(name, kSystemCodePage) + L" export"};
     return *entry != nullptr;
 }
 
 }  // namespace
 
-bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, std::wstring* error) {
+bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, Diagnostic* failure) {
     // A path, or a bare name of a file in the current folder, is taken as it
     // is, at any length; another bare name is looked up where the host lets
     // Windows look for DLLs (its own folder and System32).
@@ -24,12 +24,12 @@ bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* 
                       GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     module->handle = LoadLibraryW((bare ? path : LongPath(path)).c_str());
     if (module->handle == nullptr) {
-        *error = L"cannot load module " + path + L": " + SystemMessage(GetLastError(), {path});
+        *failure = {path, L"cannot load the module", Severity::Failure, SystemMessage(GetLastError(), {path})};
         return false;
     }
-    return Bind(module->handle, "FilterGetTitle", path, &module->getTitle, error) &&
-           Bind(module->handle, "FilterProc", path, &module->proc, error) &&
-           (!needsOption || Bind(module->handle, "FilterOption", path, &module->option, error));
+    return Bind(module->handle, "FilterGetTitle", path, &module->getTitle, failure) &&
+           Bind(module->handle, "FilterProc", path, &module->proc, failure) &&
+           (!needsOption || Bind(module->handle, "FilterOption", path, &module->option, failure));
 }
 
 FilterTitle GetFilterTitle(const FilterModule& module) {

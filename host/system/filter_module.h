@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/system/report.h"
 #include "plugin/quarvelton.h"
 
 struct FilterModule {
@@ -15,8 +16,8 @@ struct FilterModule {
 };
 
 // Loads the module and binds the entries that `needsOption` asks for. On
-// failure, false and one line in *error.
-bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, std::wstring* error);
+// failure, false and why in *failure.
+bool LoadFilterModule(const std::wstring& path, bool needsOption, FilterModule* module, Diagnostic* failure);
 
 // The title's code page 932 bytes (without the terminator) and the two values reported with it.
 struct FilterTitle {

@@ -22,16 +22,16 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool EnsureDirectory(const std::wstring& directory, std::wstring* error, bool* made) {
+bool EnsureDirectory(const std::wstring& directory, Diagnostic* failure, bool* made) {
     const std::wstring path = LongPath(directory);
     const bool created = CreateDirectoryW(path.c_str(), nullptr) != 0;
     if (made != nullptr) *made = created;
     if (created || GetLastError() == ERROR_ALREADY_EXISTS) {
         if (IsFolder(path)) return true;
-        *error = L"cannot use " + directory + L" as a folder: a file has that name";
+        *failure = {directory, L"cannot use it as a folder: a file has that name"};
         return false;
     }
-    *error = L"cannot create the folder " + directory + L": " + SystemMessage(GetLastError(), {directory});
+    *failure = {directory, L"cannot create the folder", Severity::Failure, SystemMessage(GetLastError(), {directory})};
     return false;
 }
 
@@ -39,14 +39,14 @@ void RemoveFolderIfEmpty(const std::wstring& directory) {
     RemoveDirectoryW(LongPath(directory).c_str());  // fails, harmlessly, on one that holds anything
 }
 
-bool EnsureDirectoryTree(const std::wstring& directory, std::wstring* error) {
+bool EnsureDirectoryTree(const std::wstring& directory, Diagnostic* failure) {
     if (IsFolder(directory)) return true;
     std::wstring parent = directory;
     while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
     const size_t slash = parent.find_last_of(L"\\/");
     if (slash != std::wstring::npos && slash > 0 && parent[slash - 1] != L':' &&
-        !EnsureDirectoryTree(parent.substr(0, slash), error)) {
+        !EnsureDirectoryTree(parent.substr(0, slash), failure)) {
         return false;
     }
-    return EnsureDirectory(directory, error);
+    return EnsureDirectory(directory, failure);
 }

@@ -5,7 +5,8 @@
 #include "resources/version.h"
 
 std::wstring DiagnosticLine(const Diagnostic& diagnostic) {
-    return L"" QUARVELTON_HOST_NAME L": " + (diagnostic.file.empty() ? L"" : diagnostic.file + L": ") + diagnostic.reason + L"\n";
+    return L"" QUARVELTON_HOST_NAME L": " + (diagnostic.file.empty() ? L"" : diagnostic.file + L": ") + diagnostic.what +
+           (diagnostic.detail.empty() ? L"" : L": " + diagnostic.detail) + L"\n";
 }
 
 void PrintDiagnostic(const Diagnostic& diagnostic, bool quiet) {

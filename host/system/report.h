@@ -1,6 +1,6 @@
 // What the host has to say, in one form: a diagnostic names the file as the
-// user typed it, how serious it is and the reason, and goes to stderr as
-// "quarvelton-host: FILE: REASON"; a line for stdout ("wrote OUT (red)")
+// user typed it, how serious it is, what happened and its detail, and goes
+// to stderr as "quarvelton-host: FILE: WHAT: DETAIL"; a line for stdout ("wrote OUT (red)")
 // goes as it is. A Report keeps one input's lines until that input's turn:
 // files are converted in parallel, and a run's lines still come out in the
 // order of its inputs, the same whichever thread finished first. With
@@ -18,14 +18,16 @@ enum class Severity {
 };
 
 // The file a diagnostic is about, as the user typed it (empty for none),
-// what went wrong or was left out, and how serious it is.
+// what went wrong or was left out, how serious it is, and the detail where
+// one is known: the system's own reason, in English with its code.
 struct Diagnostic {
     std::wstring file;
-    std::wstring reason;
+    std::wstring what;
     Severity severity = Severity::Failure;
+    std::wstring detail{};
 };
 
-// "quarvelton-host: FILE: REASON\n", the one form of every such line.
+// "quarvelton-host: FILE: WHAT: DETAIL\n", the one form of every such line.
 std::wstring DiagnosticLine(const Diagnostic& diagnostic);
 
 // Prints one diagnostic now, unless `quiet` and it is no failure.

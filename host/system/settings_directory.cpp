@@ -97,31 +97,31 @@ std::wstring PrivateBase() {
 }  // namespace
 
 bool OpenSettingsDirectory(const std::wstring& directory, bool create, SettingsDirectory* settings,
-                           std::wstring* error) {
+                           Diagnostic* failure) {
     if (directory.empty()) {
-        *error = L"the settings directory is an empty name";
+        *failure = {L"", L"the settings directory is an empty name"};
         return false;
     }
     settings->wide = directory;
     if (settings->wide.back() != L'\\' && settings->wide.back() != L'/') settings->wide += L'\\';
     if (!ToAnsi(settings->wide, &settings->ansi)) {
-        *error = L"the settings directory " + settings->wide +
-                 L" cannot be written in this system's ANSI code page, which the module takes; choose another with --dir";
+        *failure = {settings->wide, L"the settings directory cannot be written in this system's ANSI code page, which "
+                                    L"the module takes; choose another with --dir"};
         return false;
     }
     if (settings->ansi.size() + sizeof kSettingsFileName > static_cast<size_t>(kSettingsPathBytes)) {
-        *error = L"the settings directory " + settings->wide + L" is too long for the module (at most " +
-                 std::to_wstring(kSettingsPathBytes - sizeof kSettingsFileName) + L" bytes)";
+        *failure = {settings->wide, L"the settings directory is too long for the module (at most " +
+                                        std::to_wstring(kSettingsPathBytes - sizeof kSettingsFileName) + L" bytes)"};
         return false;
     }
-    return !create || EnsureDirectory(settings->wide, error);
+    return !create || EnsureDirectory(settings->wide, failure);
 }
 
-bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error) {
+bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, Diagnostic* failure) {
     const std::wstring base = PrivateBase();
     if (base.empty()) {
-        *error = L"the temporary folder's name cannot be written in this system's ANSI code page, which the module "
-                 L"takes, and it has no short name that can; set TEMP to another folder";
+        *failure = {L"", L"the temporary folder's name cannot be written in this system's ANSI code page, which the module "
+                 L"takes, and it has no short name that can; set TEMP to another folder"};
         return false;
     }
     RemoveStaleFolders(base);
@@ -130,17 +130,17 @@ bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* e
         const std::wstring candidate = base + kPrivatePrefix + std::to_wstring(GetCurrentProcessId()) + L"-" + start +
                                        L"-" + std::to_wstring(attempt) + L"\\";
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-            if (OpenSettingsDirectory(candidate, false, settings, error)) return true;
+            if (OpenSettingsDirectory(candidate, false, settings, failure)) return true;
             RemoveDirectoryW(candidate.c_str());  // a run that fails leaves nothing
             return false;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            *error = L"cannot create a settings directory for this run in " + base + L": " +
-                     SystemMessage(GetLastError(), {candidate});
+            *failure = {base, L"cannot create a settings directory for this run in it", Severity::Failure,
+                        SystemMessage(GetLastError(), {candidate})};
             return false;
         }
     }
-    *error = L"cannot create a settings directory for this run in " + base;
+    *failure = {base, L"cannot create a settings directory for this run in it"};
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/system/paths.h"
+#include "host/system/report.h"
 
 struct SettingsDirectory {
     std::wstring wide;  // ends in a separator
@@ -14,13 +15,13 @@ struct SettingsDirectory {
 
 // `directory` with a final separator (the module appends its file name
 // directly), made if missing when `create` (for saving; reading needs no
-// folder, as a missing file means red). False, with one line in *error, when
+// folder, as a missing file means red). False, with why in *failure, when
 // it cannot be made or written in the ANSI code page.
 bool OpenSettingsDirectory(const std::wstring& directory, bool create, SettingsDirectory* settings,
-                           std::wstring* error);
+                           Diagnostic* failure);
 
 // A new, empty directory of this run's own under the temporary folder.
-bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, std::wstring* error);
+bool CreatePrivateSettingsDirectory(SettingsDirectory* settings, Diagnostic* failure);
 // Removes it and the settings file in it.
 void RemovePrivateSettingsDirectory(const SettingsDirectory& settings);
 

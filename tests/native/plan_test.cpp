@@ -63,8 +63,8 @@ Expanded Expand(const std::vector<std::wstring>& arguments, bool recursive, cons
     Diagnostic failure;
     result.ok = ExpandInputs(arguments, recursive, outDirectory, &inputs, &notes, &failure);
     for (const InputFile& input : inputs) result.inputs.push_back(input.path + L"|" + input.subfolder);
-    for (const Diagnostic& note : notes) result.notes.push_back(note.file + L": " + note.reason);
-    result.failure = failure.reason;
+    for (const Diagnostic& note : notes) result.notes.push_back(note.file + L": " + note.what);
+    result.failure = failure.what + (failure.detail.empty() ? L"" : L": " + failure.detail);
     return result;
 }
 
@@ -131,9 +131,9 @@ Decided Decide(const OutputRequest& request, const std::vector<std::wstring>& in
     Decided decided;
     decided.plan = PlanOutputs(request, files);
     LookAtFiles(&decided.plan);
-    for (const Diagnostic& line : DecidePlan(&decided.plan)) decided.lines.push_back(line.file + L": " + line.reason);
+    for (const Diagnostic& line : DecidePlan(&decided.plan)) decided.lines.push_back(line.file + L": " + line.what);
     for (const PlannedInput& input : decided.plan.inputs) {
-        if (input.refused) decided.outputs.push_back(input.path + L" refused: " + input.refused->reason);
+        if (input.refused) decided.outputs.push_back(input.path + L" refused: " + input.refused->what);
         for (const PlannedOutput& output : input.outputs) {
             decided.outputs.push_back(output.out + (output.replaces ? L":replaces" : output.skipped ? L":skipped" : L":new"));
         }
@@ -195,7 +195,9 @@ TEST(Plan, DecidesWhatMayBeWrittenBeforeAnythingIs) {
         one.out = c.out;
         const Decided decided = Decide(one, {c.in});
         EXPECT_EQ(decided.lines, c.lines) << c.out.size();
-        if (!c.outputs.empty()) EXPECT_EQ(decided.outputs, c.outputs) << c.out.size();
+        if (!c.outputs.empty()) {
+            EXPECT_EQ(decided.outputs, c.outputs) << c.out.size();
+        }
     }
 }
 

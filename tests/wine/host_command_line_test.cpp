@@ -67,10 +67,10 @@ TEST_F(Host, FailuresGiveOneLineAndLeaveAnExistingOutputAlone) {
         std::string arguments, message;
     } cases[] = {
         {"run " + in + " " + work_ + "out.gif", "unknown output format"},
-        {"run " + in + " " + out + " --module " + work_ + "absent.dll", "cannot load module"},
+        {"run " + in + " " + out + " --module " + work_ + "absent.dll", "absent.dll: cannot load the module: "},
         {"run @" + work_ + "absent.txt --out-dir " + work_ + "o", "cannot read the list: "},
         {"run " + in + " " + out + " --module " + work_ + "notimage.png", "notimage.png"},
-        {"run " + in + " " + out + " --module kernel32.dll", "has no FilterGetTitle export"},
+        {"run " + in + " " + out + " --module kernel32.dll", "kernel32.dll: the module has no FilterGetTitle export"},
         {"run " + in + " " + out + " --module " + WindowsPathFromEnvironment("QUARVELTON_FAILING_MODULE"),
          "FilterProc returned 0"},
         {"run " + in + " " + out + " --mode purple", "unknown mode purple"},
