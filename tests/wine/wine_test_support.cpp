@@ -1,10 +1,13 @@
 #include "tests/wine/wine_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <utility>
+#include <vector>
 
 std::string WindowsPathFromEnvironment(const char* name) {
     std::string path = getenv(name) ? getenv(name) : "";
@@ -60,6 +63,57 @@ HWND WaitForReadyDialog(const std::function<bool(HWND)>& belongs, int seconds) {
     return nullptr;
 }
 
+namespace {
+
+// Everything under `folder` (a wide path with the \\?\ prefix, so that any
+// length goes) and the folder itself; read-only files too.
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                RemoveTree(path);
+            } else if (!DeleteFileW(path.c_str())) {
+                RemoveDirectoryW(path.c_str());  // a link to a folder
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::vector<std::string>& FoldersMade() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// The folders the tests made go once every test of the program has passed;
+// after a failure they stay, for what they hold to be looked at.
+class FoldersRemoval : public ::testing::Environment {
+   public:
+    void TearDown() override {
+        if (!::testing::UnitTest::GetInstance()->Passed()) return;
+        for (const std::string& folder : FoldersMade()) {
+            wchar_t wide[MAX_PATH];
+            const int length = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH);
+            if (length <= 1) continue;
+            std::wstring path = wide;
+            while (!path.empty() && path.back() == L'\\') path.pop_back();
+            RemoveTree(L"\\\\?\\" + path);
+        }
+        FoldersMade().clear();
+    }
+};
+
+::testing::Environment* const kFoldersRemoval = ::testing::AddGlobalTestEnvironment(new FoldersRemoval);
+
+}  // namespace
+
 std::string NewSettingsDirectory() {
     // A name of 8.3 form ("Q" and seven hex digits), which is its own short
     // name. Wine makes up a long name's short one from a hash of it, and a
@@ -80,6 +134,7 @@ std::string NewSettingsDirectory() {
         snprintf(name, sizeof name, "Q%07X\\", static_cast<unsigned>(++next & 0xFFFFFFF));
         directory = std::string(temp) + name;
     } while (!CreateDirectoryA(directory.c_str(), nullptr));
+    FoldersMade().push_back(directory);
     return directory;
 }
 
