@@ -10,16 +10,6 @@ namespace {
 
 bool IsPattern(const std::wstring& name) { return name.find_first_of(L"*?") != std::wstring::npos; }
 
-// The separator a folder was typed with, so that the names found in it are
-// shown in one style: / when it has only those, \ otherwise.
-wchar_t SeparatorOf(const std::wstring& folder) {
-    return folder.find(L'/') != std::wstring::npos && folder.find(L'\\') == std::wstring::npos ? L'/' : L'\\';
-}
-
-std::wstring WithSeparator(const std::wstring& folder) {
-    return folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder : folder + SeparatorOf(folder);
-}
-
 bool ReadsAsImage(const std::wstring& name) {
     const FormatInfo* format = FormatOfName(name);
     return format != nullptr && format->readable;

@@ -39,12 +39,10 @@ std::wstring OutputPath(const OutputRequest& request, const InputFile& input, st
         const bool noExtension = dot == std::wstring::npos || dot == 0;
         const std::wstring stem = NameFromTemplate(request.nameTemplate, noExtension ? name : name.substr(0, dot),
                                                    noExtension ? L"" : name.substr(dot + 1));
-        out = request.outDirectory;
         // In the folder's own style of separator, so that a name is shown one way.
-        const bool forward = out.find(L'/') != std::wstring::npos && out.find(L'\\') == std::wstring::npos;
-        if (out.back() != L'\\' && out.back() != L'/') out += forward ? L'/' : L'\\';
+        out = WithSeparator(request.outDirectory);
         std::wstring subfolder = input.subfolder;
-        if (forward) std::replace(subfolder.begin(), subfolder.end(), L'\\', L'/');
+        std::replace(subfolder.begin(), subfolder.end(), L'\\', SeparatorOf(request.outDirectory));
         // The input's format where it can be written (under its usual extension), PNG otherwise.
         const FormatInfo& written = format != nullptr && format->writable ? *format : InfoOf(ImageFormat::Png);
         out += subfolder + stem + written.extensions[0];

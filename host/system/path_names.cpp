@@ -18,3 +18,11 @@ std::wstring AsWindowsNamesIt(const std::wstring& path) {
     if (kept == std::wstring::npos) return path;  // a name of dots and spaces only: left to fail as it is
     return path.substr(0, nameStart + kept + 1);
 }
+
+wchar_t SeparatorOf(const std::wstring& folder) {
+    return folder.find(L'/') != std::wstring::npos && folder.find(L'\\') == std::wstring::npos ? L'/' : L'\\';
+}
+
+std::wstring WithSeparator(const std::wstring& folder) {
+    return folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder : folder + SeparatorOf(folder);
+}

@@ -14,4 +14,11 @@ std::wstring FolderOf(const std::wstring& path);
 // that its extension is the one of the file opened. "." and ".." stay.
 std::wstring AsWindowsNamesIt(const std::wstring& path);
 
+// The separator a folder was typed with, so that the names under it are
+// shown in one style: / when it has only those, \ otherwise.
+wchar_t SeparatorOf(const std::wstring& folder);
+
+// `folder` with its separator at its end ("" stays "").
+std::wstring WithSeparator(const std::wstring& folder);
+
 #endif
