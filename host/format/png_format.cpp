@@ -34,10 +34,6 @@ bool CrcMatches(const ByteSource& file, uint64_t at, uint64_t length) {
     return ReadBigEndian(file.Read(at + 8 + length, 4), 0, 4) == crc;
 }
 
-std::string Chunk(const std::string& type, const std::string& data) {
-    return BigEndianBytes(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndianBytes(Crc32(type + data), 4);
-}
-
 void ReadIccp(const std::string& data, ImageMetadata* metadata) {
     // name, NUL, compression method 0, zlib stream
     const size_t zero = data.find('\0');
@@ -162,17 +158,17 @@ namespace {
 std::string PngMetadataChunks(ImageMetadata* metadata, std::vector<std::wstring>* dropped) {
     std::string chunks;
     if (!metadata->iccPngZlib.empty()) {
-        chunks += Chunk("iCCP", metadata->iccPngName + std::string(2, '\0') + metadata->iccPngZlib);
+        chunks += PngChunk("iCCP", metadata->iccPngName + std::string(2, '\0') + metadata->iccPngZlib);
     } else if (!metadata->icc.empty()) {
         const std::string zlib = Deflate(metadata->icc);
         if (zlib.empty()) {
             dropped->push_back(L"the ICC profile (it could not be compressed)");
             metadata->icc.clear();
         } else {
-            chunks += Chunk("iCCP", std::string("ICC profile") + std::string(2, '\0') + zlib);
+            chunks += PngChunk("iCCP", std::string("ICC profile") + std::string(2, '\0') + zlib);
         }
     }
-    if (!metadata->exif.empty()) chunks += Chunk("eXIf", metadata->exif);
+    if (!metadata->exif.empty()) chunks += PngChunk("eXIf", metadata->exif);
     return chunks;
 }
 
@@ -215,3 +211,7 @@ bool KeepAspectRatio(WritableFile* file, ImageMetadata* metadata, std::vector<st
 }  // namespace
 
 const MetadataWriter kPngMetadataWriter = {PngMetadataChunks, AfterIhdr, KeepAspectRatio};
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    return BigEndianBytes(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndianBytes(Crc32(type + data), 4);
+}

@@ -15,6 +15,9 @@ constexpr char kPngSignature[] = "\x89PNG\r\n\x1A\n";
 // profile (iCCP), EXIF (eXIf) and resolution (pHYs) for the outputs.
 void WalkPng(const ByteSource& file, WalkDepth depth, FileFacts* facts);
 
+// A whole chunk: its length, type, data and the CRC of type and data.
+std::string PngChunk(const std::string& type, const std::string& data);
+
 // The profile (iCCP) and the EXIF block (eXIf) into an output after its IHDR.
 extern const MetadataWriter kPngMetadataWriter;
 
