@@ -145,7 +145,9 @@ BatchOptions BatchOptionsOf(const CommandLine& line, const FilterModule& module,
     batch.conversion.module = &module;
     batch.conversion.settings = &settings;
     batch.conversion.maxPixels = line.Number(OptionId::MaxPixels);
-    batch.conversion.withTextAndTime = line.Flag(OptionId::Verbose);
+    batch.conversion.output.withTextAndTime = line.Flag(OptionId::Verbose);
+    batch.conversion.output.png.level = static_cast<int>(line.Number(OptionId::PngLevel));
+    batch.conversion.output.png.threads = Jobs(line);
     batch.memoryBytes = line.Number(OptionId::Memory) << 20;
     batch.jobs = Jobs(line);
     batch.quiet = line.Flag(OptionId::Quiet);

@@ -52,6 +52,11 @@ constexpr OptionInfo kOptionTable[kOptionCount] = {
      L"decodes and encodes N files at once on worker threads (default: one a "
      L"logical processor, at most {most}). The module is called on one thread, "
      L"one pass at a time; outputs and lines are the same whatever N is."},
+    {OptionId::PngLevel, L"--png-level", ValueKind::Number, L"N", 0, 9, 6, 0, nullptr, kRunForms,
+     L"compresses PNG outputs at zlib's level N, 0 (none) to 9 (smallest, "
+     L"slowest; default {default}); the pixels are the same at every level. A "
+     L"PNG's rows are compressed on N of --jobs' threads at once, in bands, and "
+     L"its bytes are the same whatever --jobs is."},
     {OptionId::Memory, L"--memory", ValueKind::Number, L"MIB", 1, UINT64_MAX, kDefaultMemoryMiB, kMostMemoryMiB,
      L"MiB", kRunForms,
      L"the pixels held at once, decoded and filtered (default {default}, at "

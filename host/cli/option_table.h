@@ -77,6 +77,7 @@ enum class OptionId {
     Overwrite,
     SkipExisting,
     Jobs,
+    PngLevel,
     Memory,
     MaxPixels,
     Dir,

@@ -3,7 +3,7 @@
 #include "host/system/text.h"
 
 // The encoder options the format table asks for, by the platform's values.
-static_assert(WICPngFilterAdaptive == 6 && WICJpegYCrCbSubsampling444 == 3 && WICTiffCompressionZIP == 6);
+static_assert(WICJpegYCrCbSubsampling444 == 3 && WICTiffCompressionZIP == 6);
 
 namespace {
 
@@ -14,9 +14,8 @@ GUID ContainerOf(const FormatInfo& format) {
     return guid;
 }
 
-// The format table's encoder options (for speed and size: PNG without
-// interlacing and with each row's filter chosen by the encoder, JPEG at
-// kJpegQuality with full chroma, TIFF with Deflate).
+// The format table's encoder options (JPEG at kJpegQuality with full
+// chroma, TIFF with Deflate).
 void SetEncoderOptions(const FormatInfo& format, IPropertyBag2* options) {
     if (options == nullptr) return;
     for (const EncoderOption& option : format.options) {

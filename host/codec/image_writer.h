@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/codec/palette.h"
+#include "host/codec/row_writer.h"
 #include "host/codec/wic_image.h"
 #include "host/format/image_format.h"
 
@@ -16,7 +17,7 @@
 // indexed when a palette of its colours is given: an opaque PNG.
 inline bool MayWriteIndexed(const FormatInfo& format, bool alpha) { return format.holds.palette && !alpha; }
 
-class ImageWriter {
+class ImageWriter : public RowWriter {
    public:
     // An encoder of the format into `stream`, for an image of this size, of
     // the output the user knows as `name` (for the messages). With the
@@ -28,7 +29,7 @@ class ImageWriter {
     bool SetResolution(double dpiX, double dpiY, std::wstring* error);
     // One row of kRowBytesPerPixel a pixel, top row first; the alpha is kept
     // when Create asked for it and the encoder took it.
-    bool WriteRow(const uint8_t* pixels, std::wstring* error);
+    bool WriteRow(const uint8_t* pixels, std::wstring* error) override;
     // The encoder's last bytes into the stream.
     bool Finish(std::wstring* error);
     // Lets go of the stream, finished or not.

@@ -5,14 +5,21 @@
 
 #include <stdint.h>
 
+#include "host/codec/png_image_writer.h"
 #include "host/system/filter_module.h"
 #include "host/system/settings_directory.h"
+
+// How outputs are written, the same for every output of a run.
+struct OutputOptions {
+    bool withTextAndTime = false;  // the text and time chunks named among what an output does not carry
+    PngOutputOptions png;          // a PNG's compression
+};
 
 struct ConversionOptions {
     const FilterModule* module = nullptr;
     const SettingsDirectory* settings = nullptr;
     uint64_t maxPixels = 0;        // larger images are refused
-    bool withTextAndTime = false;  // the text and time chunks named among what an output does not carry
+    OutputOptions output;
 };
 
 #endif

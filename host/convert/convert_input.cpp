@@ -152,7 +152,7 @@ bool InputConversion::EncodeView(size_t i, IWICImagingFactory* factory) {
     const PlannedOutput& output = input_.outputs[i];
     const std::vector<uint8_t>& pixels = views_[i];
     const size_t rowBytes = static_cast<size_t>(reader_.width) * kRowBytesPerPixel;
-    const FillRows fill = [&](ImageWriter* writer, std::wstring* error) {
+    const FillRows fill = [&](RowWriter* writer, std::wstring* error) {
         for (int32_t y = 0; y < reader_.height; ++y) {
             if (Interrupted()) {
                 *error = L"interrupted";
@@ -169,7 +169,7 @@ bool InputConversion::EncodeView(size_t i, IWICImagingFactory* factory) {
         Palette palette;
         const bool indexed = MayWriteIndexed(*FormatOfName(output.out), reader_.alpha) &&
                              palette.Collect(pixels.data(), pixels.size() / kRowBytesPerPixel);
-        ok = WriteOutput(factory, input_, output, reader_, metadata_, applied_[i], options_.withTextAndTime, fill,
+        ok = WriteOutput(factory, input_, output, reader_, metadata_, applied_[i], options_.output, fill,
                          indexed ? &palette : nullptr, &written_[i]);
     } catch (const std::exception& failure) {
         written_[i].Note({input_.path, FailureOf(failure, L"write " + output.out)});
@@ -211,7 +211,7 @@ bool InputConversion::StreamInto(size_t i, IWICImagingFactory* factory, const st
             return false;
         }
     }
-    const FillRows fill = [&](ImageWriter* writer, std::wstring* why) {
+    const FillRows fill = [&](RowWriter* writer, std::wstring* why) {
         bool first = true;
         const RowSink sink = [&](const uint8_t* pixels, std::wstring* e) {
             if (first) FaultPoint(L"encode", input_.path);
@@ -220,7 +220,7 @@ bool InputConversion::StreamInto(size_t i, IWICImagingFactory* factory, const st
         };
         return Pass(i, sink, label, why);
     };
-    return WriteOutput(factory, input_, output, reader_, metadata_, applied_[i], options_.withTextAndTime, fill,
+    return WriteOutput(factory, input_, output, reader_, metadata_, applied_[i], options_.output, fill,
                        indexed, &written_[i]);
 }
 

@@ -36,11 +36,8 @@ void NoteIgnoredJpegOptions(const ByteSource& written, const std::wstring& out, 
 // metadata `splice` puts in as the bytes pass. True when every byte is in
 // the file, as far as the encoder tells; else *error says why.
 bool Encode(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned, const FormatInfo& format,
-            const ImageReader& reader, const Resolution& resolution, const FillRows& fill, const Palette* palette,
-            HandleFile* file, MetadataSplice* splice, Report* report, std::wstring* error) {
-    Com<OutputStream> stream;  // let go after the encoder, which holds it too
-    *stream.out() = new OutputStream(file, splice);
-    ImageWriter writer;
+            const ImageReader& reader, const Resolution& resolution, const OutputOptions& options, const FillRows& fill,
+            const Palette* palette, HandleFile* file, MetadataSplice* splice, Report* report, std::wstring* error) {
     // Only where the input declares one; an aspect ratio as dots per inch in
     // that ratio, so that the encoder writes the fields the format's writer
     // then makes say no unit.
@@ -50,7 +47,23 @@ bool Encode(IWICImagingFactory* factory, const PlannedInput& input, const Planne
         return std::min(resolution.AspectOnly() ? 72 * value / smaller : value, 1e6);
     };
     const double x = asked(resolution.x), y = asked(resolution.y);
-    bool ok = writer.Create(factory, stream.get(), planned.out, format, reader.width, reader.height, reader.alpha,
+    bool ok = false;
+    if (format.writtenByHost) {
+        uint64_t at = 0;  // where the encoder's next bytes go, as it sees its output
+        const PngSink sink = [&](std::string_view bytes) {
+            const bool written = splice->Write(file, at, bytes);
+            at += bytes.size();
+            return written;
+        };
+        PngImageWriter writer(planned.out, reader.width, reader.height, reader.alpha, palette, x, y, options.png, sink);
+        ok = writer.Start(error) && fill(&writer, error) && writer.Finish(error);
+        if (ok) FaultPoint(L"metadata", input.path);
+        return ok && splice->Finish(file);
+    }
+    Com<OutputStream> stream;  // let go after the encoder, which holds it too
+    *stream.out() = new OutputStream(file, splice);
+    ImageWriter writer;
+    ok = writer.Create(factory, stream.get(), planned.out, format, reader.width, reader.height, reader.alpha,
                             error, palette) &&
               writer.SetResolution(x, y, error);
     if (ok && reader.alpha && !writer.keepsAlpha) {
@@ -99,16 +112,16 @@ bool CheckWritten(const PlannedInput& input, const PlannedOutput& planned, const
 // The encoding into a new temporary file beside OUT, checked. True when the
 // file is complete and closed; else *error says why.
 bool EncodeIntoTemporary(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned, const ImageReader& reader,
-                         const ImageMetadata& metadata, bool withTextAndTime, const FillRows& fill, const Palette* palette,
+                         const ImageMetadata& metadata, const OutputOptions& options, const FillRows& fill, const Palette* palette,
                          TemporaryOutput* temporary, std::vector<std::wstring>* dropped, Report* report,
                          std::wstring* error) {
     const FormatInfo& format = *FormatOfName(planned.out);
-    const CarriedMetadata carried = MetadataFor(metadata, format, withTextAndTime);
+    const CarriedMetadata carried = MetadataFor(metadata, format, options.withTextAndTime);
     if (!temporary->Create(error)) return false;
     HandleFile file(temporary->handle());
     MetadataSplice splice(format, carried.metadata);
     const bool encoded =
-        Encode(factory, input, planned, format, reader, carried.metadata.resolution, fill, palette, &file, &splice, report, error);
+        Encode(factory, input, planned, format, reader, carried.metadata.resolution, options, fill, palette, &file, &splice, report, error);
     // A write that failed fails the file, whatever the encoder made of it.
     if (file.failure() != 0) *error = temporary->WriteFailure(file.failure());
     if (!encoded || file.failure() != 0 || !temporary->Close(planned.replaces, error) ||
@@ -144,7 +157,7 @@ bool PrepareOutput(const PlannedInput& input, const PlannedOutput& planned, cons
 
 bool WriteOutput(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned,
                  const ImageReader& reader,
-                 const ImageMetadata& metadata, ExtractMode applied, bool withTextAndTime, const FillRows& fill,
+                 const ImageMetadata& metadata, ExtractMode applied, const OutputOptions& options, const FillRows& fill,
                  const Palette* palette, Report* report) {
     const std::wstring& out = planned.out;
     if (factory == nullptr) {
@@ -155,7 +168,7 @@ bool WriteOutput(IWICImagingFactory* factory, const PlannedInput& input, const P
     std::vector<std::wstring> dropped;
     std::wstring error;
     const bool ok =
-        EncodeIntoTemporary(factory, input, planned, reader, metadata, withTextAndTime, fill, palette, &temporary, &dropped, report,
+        EncodeIntoTemporary(factory, input, planned, reader, metadata, options, fill, palette, &temporary, &dropped, report,
                             &error) &&
         temporary.Commit(planned.replaces, &error);
     if (!ok) {

@@ -11,6 +11,8 @@
 #include "host/codec/palette.h"
 #include "host/codec/image_reader.h"
 #include "host/codec/image_writer.h"
+#include "host/codec/png_image_writer.h"
+#include "host/convert/conversion_options.h"
 #include "host/format/file_facts.h"
 #include "host/plan/run_plan.h"
 #include "host/system/report.h"
@@ -24,18 +26,19 @@ bool PrepareOutput(const PlannedInput& input, const PlannedOutput& planned, cons
 
 // Writes the rows of one output into an encoder: from a finished pass, or
 // from the pass itself.
-using FillRows = std::function<bool(ImageWriter* writer, std::wstring* error)>;
+using FillRows = std::function<bool(RowWriter* writer, std::wstring* error)>;
+
 
 // Writes `planned.out` through a temporary file beside it that takes OUT's
 // place only when complete: an image of `reader`'s size and alpha, its rows
 // from `fill`, then what of the input's `metadata` the format carries; a
 // PNG indexed with `palette` when there is one. Notes what the format could
-// not keep (its text and time chunks too when `withTextAndTime`) and the
+// not keep (its text and time chunks too when the options ask) and the
 // "wrote" line. False, with the failure
 // noted (naming OUT), when it could not be written.
 bool WriteOutput(IWICImagingFactory* factory, const PlannedInput& input, const PlannedOutput& planned,
                  const ImageReader& reader,
-                 const ImageMetadata& metadata, ExtractMode applied, bool withTextAndTime, const FillRows& fill,
+                 const ImageMetadata& metadata, ExtractMode applied, const OutputOptions& options, const FillRows& fill,
                  const Palette* palette, Report* report);
 
 #endif

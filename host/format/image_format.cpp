@@ -14,7 +14,7 @@ using namespace std::string_view_literals;
 
 // The platform encoders' option values (static_asserted against the
 // platform's names where the codecs are called).
-constexpr float kPngFilterAdaptive = 6, kJpegChroma444 = 3, kTiffDeflate = 6;
+constexpr float kJpegChroma444 = 3, kTiffDeflate = 6;
 
 }  // namespace
 
@@ -25,8 +25,7 @@ const FormatInfo kFormats[5] = {
     {ImageFormat::Png, L"PNG", {L".png"}, {std::string_view(kPngSignature, sizeof kPngSignature - 1)}, true, true,
      {true, true, true, true, true},
      {0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}},
-     {{L"InterlaceOption", OptionKind::Flag, 0}, {L"FilterOption", OptionKind::Byte, kPngFilterAdaptive}},
-     WalkPng, &kPngMetadataWriter},
+     {}, WalkPng, &kPngMetadataWriter, true},
     {ImageFormat::Jpeg, L"JPEG", {L".jpg", L".jpeg", L".jpe", L".jfif"}, {"\xFF\xD8\xFF"sv}, true, true,
      {true, true, true, true, false},
      {0x19e4a5aa, 0x5662, 0x4fc5, {0xa0, 0xc0, 0x17, 0x58, 0x02, 0x8e, 0x10, 0x57}},

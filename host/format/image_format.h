@@ -50,6 +50,9 @@ struct FormatInfo {
     EncoderOption options[2];
     void (*walk)(const ByteSource& file, WalkDepth depth, FileFacts* facts);
     const MetadataWriter* metadataWriter;  // null: the format's outputs take no metadata from the host
+    // Written by the host's own encoder (png_writer.h), not the platform's:
+    // rows deflated on every core. `container` and `options` then go unused.
+    bool writtenByHost = false;
 };
 
 extern const FormatInfo kFormats[5];

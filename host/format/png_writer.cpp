@@ -158,6 +158,7 @@ bool PngWriter::Flush(bool last) {
         const std::string* above = k == 0 ? &previousRow_ : &bands_[k - 1].raw;
         tasks.push_back([this, k, above, step, indexed] {
             Band& band = bands_[k];
+            try {
             const size_t rows = rowBytes_ == 0 ? 0 : band.raw.size() / rowBytes_;
             std::string scratch;
             band.filtered.reserve(band.raw.size() + rows);
@@ -170,6 +171,9 @@ bool PngWriter::Flush(bool last) {
             }
             band.adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(band.filtered.data()),
                                                        static_cast<uInt>(band.filtered.size())));
+            } catch (...) {
+                band.ok = false;  // no room for it: the file fails, on the thread that asked
+            }
         });
     }
     if (rowBytes_ == 0) tasks.clear();  // rows of no bytes: nothing to filter
@@ -185,7 +189,11 @@ bool PngWriter::Flush(bool last) {
     for (size_t k = 0; k < bands_.size(); ++k) {
         tasks.push_back([this, k, &windows] {
             Band& band = bands_[k];
-            band.ok = DeflateBand(band.filtered, windows[k], header_.level, band.last, &band.deflated);
+            try {
+                band.ok = band.ok && DeflateBand(band.filtered, windows[k], header_.level, band.last, &band.deflated);
+            } catch (...) {
+                band.ok = false;
+            }
         });
     }
     runner_(tasks);

@@ -108,7 +108,8 @@ TEST_F(Host, ManyJobsGiveTheBytesAndLinesOfOne) {
         int width, height;
     };
     const Input inputs[] = {{"a.png", 640, 480}, {"b.bmp", 1200, 900}, {"c.jpg", 300, 200}, {"d.png", 7, 5},
-                            {"e.bmp", 1, 40},    {"f.png", 999, 1},    {"g.jpg", 800, 600}};
+                            {"e.bmp", 1, 40},    {"f.png", 999, 1},    {"g.jpg", 800, 600},
+                            {"i.png", 1400, 1000}};  // a PNG of several bands, deflated on several threads
     std::vector<std::string> names;
     for (const Input& input : inputs) {
         // A smooth image with noise over it: many colours, so that ink views are not indexed.

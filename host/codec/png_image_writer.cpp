@@ -1,0 +1,57 @@
+#include "host/codec/png_image_writer.h"
+
+#include "host/codec/wic_image.h"
+#include "host/system/parallel_tasks.h"
+
+PngImageWriter::PngImageWriter(const std::wstring& name, int32_t width, int32_t height, bool alpha,
+                               const Palette* palette, double dpiX, double dpiY, const PngOutputOptions& options,
+                               PngSink sink)
+    : name_(name), width_(width), palette_(palette != nullptr && !alpha && !palette->colours().empty() ? palette : nullptr) {
+    header_.width = static_cast<uint32_t>(width);
+    header_.height = static_cast<uint32_t>(height);
+    header_.colour = palette_ != nullptr ? PngColour::Indexed : alpha ? PngColour::Rgba : PngColour::Rgb;
+    if (palette_ != nullptr) header_.palette = palette_->colours();
+    header_.dpiX = dpiX;
+    header_.dpiY = dpiY;
+    header_.level = options.level;
+    row_.resize(PngWriter::RowBytes(header_));
+    const int threads = options.threads;
+    writer_.reset(new PngWriter(header_, std::move(sink),
+                                [threads](std::vector<std::function<void()>>& tasks) { RunInParallel(tasks, threads); },
+                                static_cast<size_t>(threads)));
+}
+
+bool PngImageWriter::Start(std::wstring* error) {
+    if (writer_->Start()) return true;
+    *error = L"cannot write " + name_;
+    return false;
+}
+
+bool PngImageWriter::WriteRow(const uint8_t* pixels, std::wstring* error) {
+    uint8_t* to = row_.data();
+    if (palette_ != nullptr) {
+        for (int32_t x = 0; x < width_; ++x, pixels += kRowBytesPerPixel) *to++ = palette_->IndexOf(ColourAt(pixels));
+    } else if (header_.colour == PngColour::Rgba) {
+        for (int32_t x = 0; x < width_; ++x, pixels += kRowBytesPerPixel, to += 4) {
+            to[0] = pixels[2];
+            to[1] = pixels[1];
+            to[2] = pixels[0];
+            to[3] = pixels[3];
+        }
+    } else {
+        for (int32_t x = 0; x < width_; ++x, pixels += kRowBytesPerPixel, to += 3) {
+            to[0] = pixels[2];
+            to[1] = pixels[1];
+            to[2] = pixels[0];
+        }
+    }
+    if (writer_->WriteRow(row_.data())) return true;
+    *error = L"cannot write " + name_ + L": no room to compress its rows";
+    return false;
+}
+
+bool PngImageWriter::Finish(std::wstring* error) {
+    if (writer_->Finish()) return true;
+    *error = L"cannot write " + name_ + L": no room to compress its rows";
+    return false;
+}
