@@ -119,7 +119,10 @@ void Batch::Decode(Job* job, IWICImagingFactory* factory) {
     bool ok = conversion.Open(factory, &decoderBytes);
     uint64_t needed = ok ? Footprint(conversion.pixels(), conversion.count(), decoderBytes) : 0;
     bool held = false;
-    if (ok && budget_.Fits(needed)) {
+    // A run of one input has nothing to overlap its steps with: its rows go
+    // straight from the decoder through the module into the encoder, which
+    // is faster than holding them and needs a fraction of the memory.
+    if (ok && jobs_.size() > 1 && budget_.Fits(needed)) {
         switch (conversion.Hold()) {
             case InputConversion::Held::Yes:
                 held = true;
