@@ -5,9 +5,12 @@
 // memory as the pass's rows do.
 //
 // Each round times the memcpy, the host's row copies alone and the pass, back
-// to back. The copy is bound by memory and the pass mostly by the CPU, so on a
-// shared machine the two drift apart over a run; interleaving them and taking
-// the fastest of each keeps the ratio honest.
+// to back, in the CPU time of the thread that runs them (user and system), so
+// that a loaded machine, which takes the CPU away between them, cannot make
+// the pass look faster than its copies. The copy is bound by memory and the
+// pass mostly by the CPU, so on a shared machine the two still drift apart
+// over a run; interleaving them and taking the fastest of each keeps the
+// ratio honest.
 #ifndef QUARVELTON_BENCH_ROWS_H
 #define QUARVELTON_BENCH_ROWS_H
 
@@ -15,12 +18,16 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
 #endif
 
 #include "extract/extract_mode.h"
@@ -98,11 +105,27 @@ inline void HostRowsOnly() {
     }
 }
 
+// The CPU time this thread has had, user and system, in seconds.
+inline double ThreadSeconds() {
+#ifdef _WIN32
+    FILETIME created, ended, system, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &system, &user);
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<double>(uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+    };
+    return (ticks(system) + ticks(user)) * 1e-7;
+#else
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#endif
+}
+
 template <typename F>
 double Seconds(F run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 // The fastest copy, host-only run and pass over the rounds so far.

@@ -1,23 +1,30 @@
 #!/bin/sh
-# The host end to end against a common command-line converter doing the
-# nearest equivalent of the red mode ((255, r, r)), side by side in one run:
+# The host end to end against the common command-line converters, side by
+# side in one run. ImageMagick doing the nearest equivalent of the red mode
+# ((255, r, r)):
 # a batch of 50 photo-like 1024 x 768 PNGs (one host process against the
 # converter run 50 times, and 8 at a time through xargs -P8), --mode all
 # against one mode on a 4096 x 4096 PNG, one 4096 x 4096 PNG and a
 # 24-megapixel BMP, PNG sizes on smooth and noisy images, and peak memory.
+# Then libvips, the converter picked for speed, on one 8192 x 8192 PNG, one
+# 8192 x 8192 JPEG, 50 and 400 PNGs of 1024 x 768, and peak memory.
 # Each time is the fastest of ROUNDS (default 3). Needs a built win32
-# preset; installs Debian's imagemagick when it is missing.
+# preset; installs Debian's imagemagick and libvips-tools when missing.
+# PEERS=vips runs the libvips part only.
 #   sh bench/host_vs_converter.sh [WORKDIR]
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 work=${1:-/tmp/quarvelton-host-bench}
 rounds=${ROUNDS:-3}
-convert=/usr/bin/convert
-if [ ! -x "$convert" ]; then
-    if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends imagemagick >/dev/null
-fi
+convert=/usr/bin/convert vips=/usr/bin/vips
+peers=${PEERS:-imagemagick vips}
+if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+for package in imagemagick:$convert libvips-tools:$vips; do
+    if [ ! -x "${package#*:}" ]; then
+        $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${package%%:*}" >/dev/null
+    fi
+done
 mkdir -p "$work/batch-in"
 export QUARVELTON_WINE_STATE="$root/build/win32/wine"
 tests/wine/wine-session.sh start
@@ -56,6 +63,7 @@ batch_xargs() {
 batch_serial() { for i in $(seq 0 49); do red "$work/batch-in/$i.png" "$work/magick-out/$i.png"; done; }
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) logical processors;" \
+if echo "$peers" | grep -q imagemagick; then
      "$(wine --version 2>/dev/null); $("$convert" -version | head -1 | cut -d' ' -f2-3); fastest of $rounds"
 h=$(best batch_host); h1=$(best batch_host --jobs 1); x=$(best batch_xargs); s=$(best batch_serial)
 echo "50 PNGs of 1024 x 768, red: host ${h} s in one process (${h1} s with --jobs 1); converter ${x} s through" \
@@ -81,3 +89,41 @@ echo "peak memory (KiB): 4096 x 4096 PNG red $(peak $host run "Z:$work/photo.png
      "--mode all $(peak $host run "Z:$work/photo.png" "Z:$work/host-all.png" --mode all --overwrite)," \
      "converter red $(peak "$convert" "$work/photo.png" -channel R -separate +channel \( +clone -evaluate set 100% \) \
          +swap \( -clone 1 \) -combine "$work/magick-photo-red.png")"
+fi
+
+# libvips: one command a conversion, `vips linear IN OUT "0 1 1" "255 0 0"`,
+# which gives (255, g, b): a band set to 255 and two kept, the nearest
+# equivalent of a view in one operation (the same decode, one operation a
+# pixel, the same encode); JPEG at quality 95 with 4:4:4, as the host writes.
+if echo "$peers" | grep -q vips; then
+    vred() { "$vips" linear "$1" "$2" "0 1 1" "255 0 0" --uchar; }
+    echo "libvips: $("$vips" --version)"
+    [ -f "$work/big.png" ] || "$convert" -size 8192x8192 -seed 5 plasma:fractal -depth 8 "$work/big.png"
+    [ -f "$work/big.jpg" ] || "$convert" "$work/big.png" -quality 95 -sampling-factor 1x1 "$work/big.jpg"
+    if [ ! -f "$work/batch400-in/399.png" ]; then
+        mkdir -p "$work/batch400-in"
+        for i in $(seq 0 399); do cp "$work/batch-in/$((i % 50)).png" "$work/batch400-in/$i.png"; done
+    fi
+    for kind in png jpg; do
+        option=""; [ "$kind" = jpg ] && option="[Q=95,no_subsample]"
+        h=$(best $host run "Z:$work/big.$kind" "Z:$work/host-big-red.$kind" --mode red)
+        v=$(best vred "$work/big.$kind" "$work/vips-big-red.$kind$option")
+        hm=$(peak $host run "Z:$work/big.$kind" "Z:$work/host-big-red.$kind" --mode red)
+        vm=$(peak vred "$work/big.$kind" "$work/vips-big-red.$kind$option")
+        echo "8192 x 8192 $kind, red: host ${h} s, vips ${v} s: $(ratio "$h" "$v")x (goal 1x);" \
+             "peak memory host ${hm} KiB, vips ${vm} KiB: $(ratio "$hm" "$vm")x (goal 2x)"
+    done
+    for count in 50 400; do
+        folder=batch-in; [ "$count" = 400 ] && folder=batch400-in
+        vips_batch() {
+            rm -rf "$work/vips-out" && mkdir -p "$work/vips-out"
+            for i in $(seq 0 $((count - 1))); do echo "$i"; done |
+                xargs -P8 -I@ "$vips" linear "$work/$folder/@.png" "$work/vips-out/@.png" "0 1 1" "255 0 0" --uchar
+        }
+        host_batch() { rm -rf "$work/batch-out"; $host run "Z:$work/$folder" --out-dir "Z:$work/batch-out" --mode red; }
+        h=$(best host_batch); v=$(best vips_batch)
+        goal=0.8; [ "$count" = 400 ] && goal=0.6
+        echo "$count PNGs of 1024 x 768, red: host ${h} s in one process, vips ${v} s through xargs -P8:" \
+             "$(ratio "$h" "$v")x (goal ${goal}x)"
+    done
+fi
