@@ -63,8 +63,8 @@ batch_xargs() {
 batch_serial() { for i in $(seq 0 49); do red "$work/batch-in/$i.png" "$work/magick-out/$i.png"; done; }
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) logical processors;" \
-if echo "$peers" | grep -q imagemagick; then
      "$(wine --version 2>/dev/null); $("$convert" -version | head -1 | cut -d' ' -f2-3); fastest of $rounds"
+if echo "$peers" | grep -q imagemagick; then
 h=$(best batch_host); h1=$(best batch_host --jobs 1); x=$(best batch_xargs); s=$(best batch_serial)
 echo "50 PNGs of 1024 x 768, red: host ${h} s in one process (${h1} s with --jobs 1); converter ${x} s through" \
      "xargs -P8, ${s} s in 50 runs: $(ratio "$h" "$x")x and $(ratio "$h" "$s")x (goals 0.8x, 0.15x)"

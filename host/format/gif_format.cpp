@@ -24,8 +24,11 @@ uint64_t AfterSubBlocks(ByteCursor& bytes, uint64_t at) {
 // data decoded code by code from its sub-blocks at `at` (after the minimum
 // code size) to its end code, each code's string length tracked. Empty when
 // it gives at least `pixels`; else why not. The platform's decoder makes up
-// what the data lacks.
-std::wstring LzwDamage(ByteCursor& bytes, uint64_t at, int minimumCodeSize, uint64_t pixels) {
+// what the data lacks. *after: the offset after the sub-blocks and their
+// terminator (0 when the file ends first), found from where the decoding
+// stopped, so that no sub-block is read twice.
+std::wstring LzwDamage(ByteCursor& bytes, uint64_t at, int minimumCodeSize, uint64_t pixels, uint64_t* after) {
+    *after = 0;
     if (minimumCodeSize < 2 || minimumCodeSize > 8) return L"its first image's code size is out of range";
     const int clear = 1 << minimumCodeSize, end = clear + 1;
     uint16_t lengths[4096];
@@ -33,10 +36,17 @@ std::wstring LzwDamage(ByteCursor& bytes, uint64_t at, int minimumCodeSize, uint
     uint64_t given = 0;
     uint32_t bits = 0;
     int held = 0, blockLeft = 0;
+    bool terminated = false;  // the terminator read: `at` is past it
+    // Where the sub-blocks end, from where the decoding stands.
+    const auto end_of_blocks = [&] {
+        if (terminated) return at;
+        return blockLeft < 0 ? uint64_t{0} : AfterSubBlocks(bytes, at + static_cast<uint64_t>(blockLeft));
+    };
     for (;;) {
         while (held < size) {
             if (blockLeft == 0) {
                 blockLeft = bytes.At(at++);
+                terminated = blockLeft == 0;
                 if (blockLeft <= 0) blockLeft = -1;
                 if (blockLeft < 0) break;
             }
@@ -75,8 +85,12 @@ std::wstring LzwDamage(ByteCursor& bytes, uint64_t at, int minimumCodeSize, uint
         if (code < clear) lengths[code] = 1;
         previous = code;
         given += length;
-        if (given >= pixels) return L"";
+        if (given >= pixels) {
+            *after = end_of_blocks();
+            return L"";
+        }
     }
+    *after = end_of_blocks();
     return given >= pixels ? L""
                            : L"its first image's data ends after " + std::to_wstring(given) + L" of its " +
                                  std::to_wstring(pixels) + L" pixels";
@@ -119,10 +133,11 @@ void WalkGif(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
             if (flags >= 0 && images == 0 && data <= bytes.size()) {
                 const std::string descriptor = file.Read(at, 10);
                 const uint64_t pixels = uint64_t{ReadLittleEndian(descriptor, 5, 2)} * ReadLittleEndian(descriptor, 7, 2);
-                facts->damage = LzwDamage(bytes, data, bytes.At(data - 1), pixels);
+                facts->damage = LzwDamage(bytes, data, bytes.At(data - 1), pixels, &at);
                 if (!facts->damage.empty()) return;
+            } else {
+                at = flags < 0 ? 0 : AfterSubBlocks(bytes, data);
             }
-            at = flags < 0 ? 0 : AfterSubBlocks(bytes, data);
         } else {
             facts->damage = L"it holds a block of no known kind";
             return;
