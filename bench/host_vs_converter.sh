@@ -109,7 +109,7 @@ if echo "$peers" | grep -q vips; then
         h=$(best $host run "Z:$work/big.$kind" "Z:$work/host-big-red.$kind" --mode red)
         v=$(best vred "$work/big.$kind" "$work/vips-big-red.$kind$option")
         hm=$(peak $host run "Z:$work/big.$kind" "Z:$work/host-big-red.$kind" --mode red)
-        vm=$(peak vred "$work/big.$kind" "$work/vips-big-red.$kind$option")
+        vm=$(peak "$vips" linear "$work/big.$kind" "$work/vips-big-red.$kind$option" "0 1 1" "255 0 0" --uchar)
         echo "8192 x 8192 $kind, red: host ${h} s, vips ${v} s: $(ratio "$h" "$v")x (goal 1x);" \
              "peak memory host ${hm} KiB, vips ${vm} KiB: $(ratio "$hm" "$vm")x (goal 2x)"
     done
