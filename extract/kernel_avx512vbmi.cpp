@@ -10,6 +10,24 @@
 
 namespace {
 
+// The lanes of `table` (64 of them, from 64-byte-aligned memory) that the
+// low six bits of each lane of `index` name: one vpermt2w.
+inline __m512i LookUp64Lanes(const uint16_t* table, __m512i index) {
+    return _mm512_permutex2var_epi16(_mm512_load_si512(table), index, _mm512_load_si512(table + 32));
+}
+
+// The same over 128 lanes, for indices up to 127: two lookups, the second
+// taken where the index is 64 or above.
+inline __m512i LookUp128Lanes(const uint16_t* table, __m512i index) {
+    const __m512i low = LookUp64Lanes(table, index), high = LookUp64Lanes(table + 64, index);
+    return _mm512_mask_mov_epi16(low, _mm512_cmpgt_epu16_mask(index, _mm512_set1_epi16(63)), high);
+}
+
+// x + 1 where a >= b (unsigned), x elsewhere: one compare into a mask, one masked subtraction of all-ones.
+inline __m512i AddOneWhereAtLeastLanes(__m512i x, __m512i a, __m512i b) {
+    return _mm512_mask_sub_epi16(x, _mm512_cmpge_epu16_mask(a, b), x, _mm512_set1_epi16(-1));
+}
+
 // One register of 32 lanes, one lane a pixel.
 struct Lanes {
     __m512i v;
@@ -25,6 +43,10 @@ struct VectorOps<Lanes> {
     static V MulHi(V x, V y) { return {_mm512_mulhi_epu16(x.v, y.v)}; }
     static V Min(V x, V y) { return {_mm512_min_epi16(x.v, y.v)}; }
     static V GreaterThan(V x, V y) { return {_mm512_movm_epi16(_mm512_cmpgt_epi16_mask(x.v, y.v))}; }
+    static constexpr bool kLooksUp = true;
+    static V LookUp64(const uint16_t* table, V i) { return {LookUp64Lanes(table, i.v)}; }
+    static V LookUp128(const uint16_t* table, V i) { return {LookUp128Lanes(table, i.v)}; }
+    static V AddOneWhereAtLeast(V x, V a, V b) { return {AddOneWhereAtLeastLanes(x.v, a.v, b.v)}; }
     template <int n>
     static V ShiftRight(V x) { return {_mm512_srli_epi16(x.v, n)}; }
     template <int n>

@@ -38,6 +38,36 @@ constexpr uint16_t kGreenReciprocal[3] = {43598, 14017, 3158};
 // c0 - MulHi(J, c1 - MulHi(J, c2 - MulHi(J, c3))) with J = j << 9, a cubic in j.
 constexpr uint16_t kBlueReciprocal[4] = {47584, 34055, 20848, 7084};
 
+// The reciprocals as tables, for vectors that look 64 lanes up at once
+// (AVX-512BW's vpermt2w): floor(2^23 / d), exact and so never above, which
+// the same correction after the multiplication settles. A table lookup
+// costs one instruction where the polynomials cost two or three dependent
+// multiplications.
+struct ReciprocalTables {
+    alignas(64) uint16_t green[64];  // a = 0..63: d = a + 192
+    alignas(64) uint16_t blue[128];  // j = 0..104: d = j + 176; the rest repeats j = 104's
+};
+
+constexpr ReciprocalTables MakeReciprocalTables() {
+    ReciprocalTables tables{};
+    for (int a = 0; a < 64; ++a) tables.green[a] = static_cast<uint16_t>((1u << 23) / (a + 192));
+    for (int j = 0; j < 128; ++j) tables.blue[j] = static_cast<uint16_t>((1u << 23) / ((j < 104 ? j : 104) + 176));
+    return tables;
+}
+
+inline constexpr ReciprocalTables kReciprocalTables = MakeReciprocalTables();
+
+// Whether VectorOps<V> looks reciprocals up in tables (it says so with
+// kLooksUp and gives LookUp64, LookUp128 and AddOneWhereAtLeast).
+template <typename O>
+constexpr auto LooksUp(int) -> decltype(O::kLooksUp, bool()) {
+    return O::kLooksUp;
+}
+template <typename O>
+constexpr bool LooksUp(long) {
+    return false;
+}
+
 // A constant's lanes, 64 bytes, for VectorOps<V>::Load. The kernels read
 // their constants from memory where they use them: a broadcast built in a
 // register costs a move and a broadcast at every call, and 32-bit code has
@@ -76,11 +106,15 @@ struct InkMath {
     static V Divide(V n, V d, V reciprocal) {
         const V estimate = O::template ShiftRight<7>(O::MulHi(n, reciprocal));
         const V remainder = O::Sub(n, O::MulLo(estimate, d));
+        // One more where the remainder is d or above: a masked add where
+        // there are masks, else the all-ones of a comparison taken away.
+        if constexpr (LooksUp<O>(0)) return O::AddOneWhereAtLeast(estimate, remainder, d);
         return O::Sub(estimate, O::GreaterThan(remainder, O::Sub(d, K<1>())));
     }
 
     // The reciprocal of t = a + 192 (see kGreenReciprocal).
     static V GreenReciprocal(V a) {
+        if constexpr (LooksUp<O>(0)) return O::LookUp64(kReciprocalTables.green, a);
         const V x = O::template ShiftLeft<10>(a);
         const V inner = O::Sub(K<kGreenReciprocal[1]>(), O::MulHi(x, K<kGreenReciprocal[2]>()));
         return O::Sub(K<kGreenReciprocal[0]>(), O::MulHi(x, inner));
@@ -88,6 +122,7 @@ struct InkMath {
 
     // The reciprocal of u / 255 = j + 176 (see kBlueReciprocal).
     static V BlueReciprocal(V j) {
+        if constexpr (LooksUp<O>(0)) return O::LookUp128(kReciprocalTables.blue, j);
         const V x = O::template ShiftLeft<9>(j);
         const V cubic = O::Sub(K<kBlueReciprocal[2]>(), O::MulHi(x, K<kBlueReciprocal[3]>()));
         const V quadratic = O::Sub(K<kBlueReciprocal[1]>(), O::MulHi(x, cubic));

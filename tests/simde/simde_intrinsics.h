@@ -1,6 +1,6 @@
 // The x86 intrinsics as SIMDe implements them in portable code, under their
 // own names, so that a kernel written for AVX-512 builds and runs on any
-// CPU; with the seven that Debian's SIMDe (0.7.4) lacks, written here over
+// CPU; with the nine that Debian's SIMDe (0.7.4) lacks, written here over
 // its types. Reached through this folder's immintrin.h, emmintrin.h and
 // tmmintrin.h, which a kernel's source includes as it would the compiler's.
 #ifndef QUARVELTON_TESTS_SIMDE_INTRINSICS_H
@@ -74,6 +74,24 @@ inline simde__m256i simde_mm512_maskz_cvtusepi16_epi8(simde__mmask32 k, simde__m
     return simde__m256i_from_private(r);
 }
 
+inline simde__mmask32 simde_mm512_cmpgt_epu16_mask(simde__m512i a, simde__m512i b) {
+    const simde__m512i_private x = simde__m512i_to_private(a), y = simde__m512i_to_private(b);
+    simde__mmask32 k = 0;
+    for (int i = 0; i < 32; ++i) k |= static_cast<simde__mmask32>(x.u16[i] > y.u16[i]) << i;
+    return k;
+}
+
+// a - b in the lanes k marks, src's lanes elsewhere.
+inline simde__m512i simde_mm512_mask_sub_epi16(simde__m512i src, simde__mmask32 k, simde__m512i a, simde__m512i b) {
+    const simde__m512i_private s = simde__m512i_to_private(src), x = simde__m512i_to_private(a),
+                               y = simde__m512i_to_private(b);
+    simde__m512i_private r;
+    for (int i = 0; i < 32; ++i) r.u16[i] = (k >> i) & 1 ? static_cast<uint16_t>(x.u16[i] - y.u16[i]) : s.u16[i];
+    return simde__m512i_from_private(r);
+}
+
+#define _mm512_cmpgt_epu16_mask(a, b) simde_mm512_cmpgt_epu16_mask(a, b)
+#define _mm512_mask_sub_epi16(src, k, a, b) simde_mm512_mask_sub_epi16(src, k, a, b)
 #define _mm512_mask_storeu_epi8(to, k, a) simde_mm512_mask_storeu_epi8(to, k, a)
 #define _mm512_maskz_loadu_epi8(k, from) simde_mm512_maskz_loadu_epi8(k, from)
 #define _mm512_mulhi_epu16(a, b) simde_mm512_mulhi_epu16(a, b)
