@@ -121,11 +121,21 @@ inline double ThreadSeconds() {
 #endif
 }
 
+// The thread CPU time of one run of `run`, from as many runs as take a
+// quarter of a second: Wine's thread clock counts in 10 ms ticks, which one
+// run of a few milliseconds would fall between.
 template <typename F>
 double Seconds(F run) {
+    constexpr double kLeastSeconds = 0.25;
     const double start = ThreadSeconds();
-    run();
-    return ThreadSeconds() - start;
+    double now = start;
+    int runs = 0;
+    do {
+        run();
+        ++runs;
+        now = ThreadSeconds();
+    } while (now - start < kLeastSeconds);
+    return (now - start) / runs;
 }
 
 // The fastest copy, host-only run and pass over the rounds so far.

@@ -14,7 +14,7 @@ using namespace bench;
 
 namespace {
 
-constexpr int kRounds = 9;
+constexpr int kRounds = 3;  // each round itself the mean of a quarter of a second of runs
 
 template <typename F>
 VersusCopy Measure(F pass) {
