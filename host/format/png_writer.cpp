@@ -19,41 +19,55 @@ uint8_t Paeth(int a, int b, int c) {
 }
 
 // `row` filtered by `type` against `above` (zeros for the first row), `step`
-// bytes a pixel, into `out`.
+// bytes a pixel, into `out`; one loop a filter, so that each vectorises.
 void FilterRow(int type, const uint8_t* row, const uint8_t* above, size_t bytes, size_t step, uint8_t* out) {
-    for (size_t i = 0; i < bytes; ++i) {
-        const int left = i >= step ? row[i - step] : 0, up = above[i], upLeft = i >= step ? above[i - step] : 0;
-        int predicted = 0;
-        switch (type) {
-            case 1: predicted = left; break;
-            case 2: predicted = up; break;
-            case 3: predicted = (left + up) / 2; break;
-            case 4: predicted = Paeth(left, up, upLeft); break;
-            default: break;
-        }
-        out[i] = static_cast<uint8_t>(row[i] - predicted);
+    const size_t head = std::min(step, bytes);  // the first pixel, which has nothing to its left
+    switch (type) {
+        case 0: std::copy(row, row + bytes, out); break;
+        case 1:
+            std::copy(row, row + head, out);
+            for (size_t i = head; i < bytes; ++i) out[i] = static_cast<uint8_t>(row[i] - row[i - step]);
+            break;
+        case 2:
+            for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < head; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i] / 2);
+            for (size_t i = head; i < bytes; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - (row[i - step] + above[i]) / 2);
+            }
+            break;
+        default:
+            for (size_t i = 0; i < head; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);  // Paeth of (0, up, 0)
+            for (size_t i = head; i < bytes; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - step], above[i], above[i - step]));
+            }
+            break;
     }
 }
 
-// The filter byte and the filtered row: for an indexed image none, else the
-// filter whose bytes, read as signed, sum least (the usual heuristic).
-void FilterBest(const uint8_t* row, const uint8_t* above, size_t bytes, size_t step, bool indexed, std::string* out,
+// The sum of a filtered row's bytes read as signed values, their magnitudes.
+uint64_t SignedSum(const uint8_t* bytes, size_t count) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+    return sum;
+}
+
+// The filter byte and the filtered row: the filter whose bytes, read as
+// signed, sum least (the usual heuristic). Indexed rows too: the views the
+// host writes indexed are shades of one colour in index order, where
+// neighbouring indices predict well (a third smaller than unfiltered).
+void FilterBest(const uint8_t* row, const uint8_t* above, size_t bytes, size_t step, std::string* out,
                 std::string* scratch) {
     const size_t at = out->size();
     out->resize(at + 1 + bytes);
     uint8_t* best = reinterpret_cast<uint8_t*>(&(*out)[at + 1]);
-    if (indexed) {
-        (*out)[at] = 0;
-        std::copy(row, row + bytes, best);
-        return;
-    }
     scratch->resize(bytes);
     uint8_t* trial = reinterpret_cast<uint8_t*>(scratch->data());
     uint64_t bestSum = UINT64_MAX;
     for (int type = 0; type < 5; ++type) {
         FilterRow(type, row, above, bytes, step, trial);
-        uint64_t sum = 0;
-        for (size_t i = 0; i < bytes; ++i) sum += trial[i] < 128 ? trial[i] : 256 - trial[i];
+        const uint64_t sum = SignedSum(trial, bytes);
         if (sum < bestSum) {
             bestSum = sum;
             (*out)[at] = static_cast<char>(type);
@@ -152,11 +166,10 @@ bool PngWriter::Flush(bool last) {
     if (bands_.empty()) bands_.emplace_back();  // an image of no bytes still has its stream
     bands_.back().last = last;
     const size_t step = header_.colour == PngColour::Rgb ? 3 : header_.colour == PngColour::Rgba ? 4 : 1;
-    const bool indexed = header_.colour == PngColour::Indexed;
     std::vector<std::function<void()>> tasks;
     for (size_t k = 0; k < bands_.size(); ++k) {
         const std::string* above = k == 0 ? &previousRow_ : &bands_[k - 1].raw;
-        tasks.push_back([this, k, above, step, indexed] {
+        tasks.push_back([this, k, above, step] {
             Band& band = bands_[k];
             try {
             const size_t rows = rowBytes_ == 0 ? 0 : band.raw.size() / rowBytes_;
@@ -166,7 +179,7 @@ bool PngWriter::Flush(bool last) {
             const uint8_t* previous = reinterpret_cast<const uint8_t*>(above->data()) +
                                       (above == &previousRow_ ? 0 : above->size() - rowBytes_);
             for (size_t r = 0; r < rows; ++r) {
-                FilterBest(raw + r * rowBytes_, r == 0 ? previous : raw + (r - 1) * rowBytes_, rowBytes_, step, indexed,
+                FilterBest(raw + r * rowBytes_, r == 0 ? previous : raw + (r - 1) * rowBytes_, rowBytes_, step,
                            &band.filtered, &scratch);
             }
             band.adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(band.filtered.data()),

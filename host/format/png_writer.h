@@ -1,6 +1,6 @@
 // A PNG written by the host itself, a row at a time: each row filtered by
 // the usual heuristic (of the five filters, the one whose bytes sum least
-// as signed values; none for an indexed image), the rows deflated in bands
+// as signed values), the rows deflated in bands
 // of a fixed size on as many threads as the caller gives, each band its own
 // deflate stream primed with the 32 KiB before it and ended on a byte
 // boundary, the checksums combined: one zlib stream in the end, the same

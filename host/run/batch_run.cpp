@@ -119,10 +119,12 @@ void Batch::Decode(Job* job, IWICImagingFactory* factory) {
     bool ok = conversion.Open(factory, &decoderBytes);
     uint64_t needed = ok ? Footprint(conversion.pixels(), conversion.count(), decoderBytes) : 0;
     bool held = false;
-    // A run of one input has nothing to overlap its steps with: its rows go
-    // straight from the decoder through the module into the encoder, which
-    // is faster than holding them and needs a fraction of the memory.
-    if (ok && jobs_.size() > 1 && budget_.Fits(needed)) {
+    // A run of one output has nothing to overlap its steps with: its rows
+    // go straight from the decoder through the module into the encoder,
+    // which is faster than holding them and needs a fraction of the memory.
+    // The six views of --mode all are held, so that they encode side by side.
+    const bool alone = jobs_.size() == 1 && conversion.count() == 1;
+    if (ok && !alone && budget_.Fits(needed)) {
         switch (conversion.Hold()) {
             case InputConversion::Held::Yes:
                 held = true;

@@ -107,7 +107,7 @@ TEST(PngWriter, WritesWhatLibpngDecodesToTheSamePixelsAndTheSameBytesOnAnyThread
     } cases[] = {
         {PngColour::Rgb, 700, 1300},      // 2.7 MB: three bands
         {PngColour::Rgba, 513, 1100},     // rows that do not divide a band
-        {PngColour::Indexed, 4000, 700},  // indexed rows go unfiltered
+        {PngColour::Indexed, 4000, 700},
         {PngColour::Rgb, 1, 1},
         {PngColour::Rgba, 3, 5},
     };
