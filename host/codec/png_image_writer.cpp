@@ -1,5 +1,7 @@
 #include "host/codec/png_image_writer.h"
 
+#include <algorithm>
+
 #include "host/codec/wic_image.h"
 #include "host/system/parallel_tasks.h"
 
@@ -15,7 +17,11 @@ PngImageWriter::PngImageWriter(const std::wstring& name, int32_t width, int32_t 
     header_.dpiY = dpiY;
     header_.level = options.level;
     row_.resize(PngWriter::RowBytes(header_));
-    const int threads = options.threads;
+    // Bands in flight cost about 3 MiB each (raw, filtered, deflated), and
+    // the six outputs of --mode all are written at once: at most 8 an
+    // output keeps a 32-bit process's address space for the pixels.
+    constexpr int kMostBandsAtOnce = 8;
+    const int threads = std::max(1, std::min(options.threads, kMostBandsAtOnce));
     writer_.reset(new PngWriter(header_, std::move(sink),
                                 [threads](std::vector<std::function<void()>>& tasks) { RunInParallel(tasks, threads); },
                                 static_cast<size_t>(threads)));
