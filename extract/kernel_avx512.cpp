@@ -4,6 +4,7 @@
 // the CPU has it and the OS saves the ZMM registers.
 #include <immintrin.h>
 
+#include "extract/kernel_avx512_lookups.h"
 #include "extract/kernel_ink_math.h"
 #include "extract/kernel_moves_ssse3.h"
 #include "extract/kernel_rules.h"
@@ -19,24 +20,6 @@ struct Lanes64 {
 
 // All ones in the lanes a comparison mask marks, as the other kernels give.
 inline __m512i GreaterThanLanes(__m512i x, __m512i y) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(x, y)); }
-
-// The lanes of `table` (64 of them, from 64-byte-aligned memory) that the
-// low six bits of each lane of `index` name: one vpermt2w.
-inline __m512i LookUp64Lanes(const uint16_t* table, __m512i index) {
-    return _mm512_permutex2var_epi16(_mm512_load_si512(table), index, _mm512_load_si512(table + 32));
-}
-
-// The same over 128 lanes, for indices up to 127: two lookups, the second
-// taken where the index is 64 or above.
-inline __m512i LookUp128Lanes(const uint16_t* table, __m512i index) {
-    const __m512i low = LookUp64Lanes(table, index), high = LookUp64Lanes(table + 64, index);
-    return _mm512_mask_mov_epi16(low, _mm512_cmpgt_epu16_mask(index, _mm512_set1_epi16(63)), high);
-}
-
-// x + 1 where a >= b (unsigned), x elsewhere: one compare into a mask, one masked subtraction of all-ones.
-inline __m512i AddOneWhereAtLeastLanes(__m512i x, __m512i a, __m512i b) {
-    return _mm512_mask_sub_epi16(x, _mm512_cmpge_epu16_mask(a, b), x, _mm512_set1_epi16(-1));
-}
 
 inline __m512i WidenPair(__m128i low, __m128i high) {
     return _mm512_cvtepu8_epi16(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
