@@ -55,8 +55,8 @@ constexpr OptionInfo kOptionTable[kOptionCount] = {
     {OptionId::PngLevel, L"--png-level", ValueKind::Number, L"N", 0, 9, 6, 0, nullptr, kRunForms,
      L"compresses PNG outputs at zlib's level N, 0 (none) to 9 (smallest, "
      L"slowest; default {default}); the pixels are the same at every level. A "
-     L"PNG's rows are compressed on N of --jobs' threads at once, in bands, and "
-     L"its bytes are the same whatever --jobs is."},
+     L"PNG's rows are compressed in bands on up to --jobs threads (at most 8) "
+     L"at once, and its bytes are the same whatever --jobs is."},
     {OptionId::Memory, L"--memory", ValueKind::Number, L"MIB", 1, UINT64_MAX, kDefaultMemoryMiB, kMostMemoryMiB,
      L"MiB", kRunForms,
      L"the pixels held at once, decoded and filtered (default {default}, at "
