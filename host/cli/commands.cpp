@@ -22,17 +22,12 @@
 
 namespace {
 
-int Fail(const std::wstring& file, const std::wstring& reason) {
-    PrintDiagnostic({file, reason});
-    return 1;
-}
-
-int Fail(const std::wstring& reason) { return Fail(L"", reason); }
-
 int Fail(const Diagnostic& failure) {
     PrintDiagnostic(failure);
     return 1;
 }
+
+int Fail(const std::wstring& reason) { return Fail(Diagnostic{L"", reason}); }
 
 std::wstring ModulePath(const CommandLine& line) {
     return line.Given(OptionId::Module) ? line.Text(OptionId::Module) : ProgramFolder() + L"" QUARVELTON_MODULE_FILE_NAME;
@@ -67,7 +62,7 @@ bool GatherInputs(const CommandLine& line, std::vector<InputFile>* inputs) {
         return false;
     }
     if (inputs->empty()) {
-        Fail(line.files[0], L"no images to convert");
+        Fail(Diagnostic{line.files[0], L"no images to convert"});
         return false;
     }
     return true;

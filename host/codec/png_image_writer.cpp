@@ -51,13 +51,14 @@ bool PngImageWriter::WriteRow(const uint8_t* pixels, std::wstring* error) {
             to[2] = pixels[0];
         }
     }
-    if (writer_->WriteRow(row_.data())) return true;
-    *error = L"cannot write " + name_ + L": no room to compress its rows";
-    return false;
+    return Succeeded(writer_->WriteRow(row_.data()), error);
 }
 
-bool PngImageWriter::Finish(std::wstring* error) {
-    if (writer_->Finish()) return true;
-    *error = L"cannot write " + name_ + L": no room to compress its rows";
-    return false;
+bool PngImageWriter::Finish(std::wstring* error) { return Succeeded(writer_->Finish(), error); }
+
+// A write into the sink that fails is the file's (its handle keeps the
+// failure); what else fails is the room to compress the rows.
+bool PngImageWriter::Succeeded(bool done, std::wstring* error) const {
+    if (!done) *error = L"cannot write " + name_ + L": no room to compress its rows";
+    return done;
 }

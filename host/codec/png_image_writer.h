@@ -32,6 +32,8 @@ class PngImageWriter : public RowWriter {
     bool Finish(std::wstring* error);
 
    private:
+    bool Succeeded(bool done, std::wstring* error) const;
+
     std::wstring name_;
     int32_t width_;
     const Palette* palette_;

@@ -106,6 +106,9 @@ bool DeflateBand(const std::string& input, const std::string& dictionary, int le
 
 std::string Be32(uint32_t value) { return BigEndianBytes(value, 4); }
 
+// The bytes a pixel (or an index) takes in the image data.
+size_t BytesPerPixel(PngColour colour) { return colour == PngColour::Rgb ? 3 : colour == PngColour::Rgba ? 4 : 1; }
+
 std::string LastWindow(const std::string& bytes) {
     return bytes.size() > kWindow ? bytes.substr(bytes.size() - kWindow) : bytes;
 }
@@ -113,8 +116,7 @@ std::string LastWindow(const std::string& bytes) {
 }  // namespace
 
 size_t PngWriter::RowBytes(const PngHeader& header) {
-    const size_t step = header.colour == PngColour::Rgb ? 3 : header.colour == PngColour::Rgba ? 4 : 1;
-    return static_cast<size_t>(header.width) * step;
+    return static_cast<size_t>(header.width) * BytesPerPixel(header.colour);
 }
 
 PngWriter::PngWriter(const PngHeader& header, PngSink sink, TaskRunner runner, size_t bandsAtOnce)
@@ -165,31 +167,30 @@ bool PngWriter::WriteRow(const uint8_t* row) {
 bool PngWriter::Flush(bool last) {
     if (bands_.empty()) bands_.emplace_back();  // an image of no bytes still has its stream
     bands_.back().last = last;
-    const size_t step = header_.colour == PngColour::Rgb ? 3 : header_.colour == PngColour::Rgba ? 4 : 1;
+    const size_t step = BytesPerPixel(header_.colour);
     std::vector<std::function<void()>> tasks;
     for (size_t k = 0; k < bands_.size(); ++k) {
         const std::string* above = k == 0 ? &previousRow_ : &bands_[k - 1].raw;
         tasks.push_back([this, k, above, step] {
             Band& band = bands_[k];
             try {
-            const size_t rows = rowBytes_ == 0 ? 0 : band.raw.size() / rowBytes_;
-            std::string scratch;
-            band.filtered.reserve(band.raw.size() + rows);
-            const uint8_t* raw = reinterpret_cast<const uint8_t*>(band.raw.data());
-            const uint8_t* previous = reinterpret_cast<const uint8_t*>(above->data()) +
-                                      (above == &previousRow_ ? 0 : above->size() - rowBytes_);
-            for (size_t r = 0; r < rows; ++r) {
-                FilterBest(raw + r * rowBytes_, r == 0 ? previous : raw + (r - 1) * rowBytes_, rowBytes_, step,
-                           &band.filtered, &scratch);
-            }
-            band.adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(band.filtered.data()),
-                                                       static_cast<uInt>(band.filtered.size())));
+                const size_t rows = rowBytes_ == 0 ? 0 : band.raw.size() / rowBytes_;
+                std::string scratch;
+                band.filtered.reserve(band.raw.size() + rows);
+                const uint8_t* raw = reinterpret_cast<const uint8_t*>(band.raw.data());
+                const uint8_t* previous = reinterpret_cast<const uint8_t*>(above->data()) +
+                                          (above == &previousRow_ ? 0 : above->size() - rowBytes_);
+                for (size_t r = 0; r < rows; ++r) {
+                    FilterBest(raw + r * rowBytes_, r == 0 ? previous : raw + (r - 1) * rowBytes_, rowBytes_, step,
+                               &band.filtered, &scratch);
+                }
+                band.adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(band.filtered.data()),
+                                                           static_cast<uInt>(band.filtered.size())));
             } catch (...) {
                 band.ok = false;  // no room for it: the file fails, on the thread that asked
             }
         });
     }
-    if (rowBytes_ == 0) tasks.clear();  // rows of no bytes: nothing to filter
     runner_(tasks);
     tasks.clear();
     // Each band's window: the last 32 KiB of the filtered bytes before it.

@@ -88,11 +88,9 @@ std::vector<Diagnostic> DecidePlan(RunPlan* plan) {
     }
     std::map<OutputKey, const std::wstring*> planned;  // each output file, by the input of the first that is it
     for (PlannedInput& input : plan->inputs) {
+        input.refused = RefusalOf(input);
         // An input that is a device fails alone, whatever its outputs would be.
-        if (IsReservedDeviceName(input.path)) {
-            input.refused = RefusalOf(input);
-            continue;
-        }
+        if (IsReservedDeviceName(input.path)) continue;
         for (PlannedOutput& output : input.outputs) {
             if (IsReservedDeviceName(output.out)) {
                 clashes.push_back(DeviceNameDiagnostic(output.out, false));
@@ -107,7 +105,6 @@ std::vector<Diagnostic> DecidePlan(RunPlan* plan) {
             if (!key.exists) continue;
             if (std::optional<Diagnostic> stop = DecideExisting(*plan, &output, inputs)) clashes.push_back(*stop);
         }
-        if (!input.refused) input.refused = RefusalOf(input);
     }
     return clashes;
 }
