@@ -17,6 +17,19 @@ struct alignas(16) ByteMask {
 
 inline __m128i Mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.byte)); }
 
+// 0xFF on the bytes of `channel` (0 blue, 1 green, 2 red) in register `part`
+// of a group's three.
+constexpr ByteMask ChannelFill(int channel, int part) {
+    ByteMask mask{};
+    for (int i = 0; i < 16; ++i) mask.byte[i] = (16 * part + i) % 3 == channel ? 0xFF : 0;
+    return mask;
+}
+
+template <int channel>
+struct ChannelFills {
+    static constexpr ByteMask part[3] = {ChannelFill(channel, 0), ChannelFill(channel, 1), ChannelFill(channel, 2)};
+};
+
 // The channel (0 blue, 1 green, 2 red) a light mode keeps.
 constexpr int KeptChannel(ExtractMode mode) { return mode == Red ? 2 : mode == Green ? 1 : 0; }
 

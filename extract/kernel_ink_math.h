@@ -14,6 +14,18 @@
 
 #include <stdint.h>
 
+// A constant's lanes, 64 bytes, for VectorOps<V>::Load. The kernels read
+// their constants from memory where they use them: a broadcast built in a
+// register costs a move and a broadcast at every use, and 32-bit code has no
+// register to keep it in. The lanes are defined in vector_constants.cpp, out
+// of the kernels' sight, so that the compiler cannot fold them back into a
+// broadcast and takes each as a memory operand at its fixed address, with no
+// register spent on the address.
+template <uint16_t c>
+struct Constant {
+    alignas(64) static const uint16_t lanes[32];
+};
+
 namespace {
 
 // VectorOps<V> provides, for V a vector of unsigned 16-bit lanes:
@@ -68,30 +80,12 @@ constexpr bool LooksUp(long) {
     return false;
 }
 
-// A constant's lanes, 64 bytes, for VectorOps<V>::Load. The kernels read
-// their constants from memory where they use them: a broadcast built in a
-// register costs a move and a broadcast at every call, and 32-bit code has
-// no register to keep it in.
-template <uint16_t c>
-struct Constant {
-    alignas(64) static constexpr uint16_t lanes[32] = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c,
-                                                       c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
-};
-
 template <typename V>
 struct InkMath {
     using O = VectorOps<V>;
 
-    // The compiler would fold a load of known lanes back into a broadcast
-    // built in a register; the address passed through an empty asm keeps it
-    // a load from memory, which the instruction that uses it takes as its
-    // operand.
     template <uint16_t c>
-    static V K() {
-        const uint16_t* lanes = Constant<c>::lanes;
-        __asm__("" : "+r"(lanes));
-        return O::Load(lanes);
-    }
+    static V K() { return O::Load(Constant<c>::lanes); }
 
     // (p * x) / 255, by the constant of p.
     template <uint16_t constant>

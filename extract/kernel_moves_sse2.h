@@ -1,8 +1,7 @@
-// The byte moves of the SSE2 kernel, which has no byte shuffle: pixels are
-// moved between their 3-byte form and 32-bit slots (blue, green, red, 0) with
-// masks and whole-register shifts, and planes are taken from the slots with
-// 32-bit shifts and packs. The same Gather, Join and LightGroup as the
-// SSSE3 moves.
+// The byte moves of the SSE2 kernel, which has no byte shuffle: planes are
+// taken from the 3-byte pixels and put back by networks of unpacks and
+// packs, and the light modes move bytes with whole-register shifts under
+// masks. The same Gather, Join and LightGroup as the SSSE3 moves.
 #ifndef QUARVELTON_KERNEL_MOVES_SSE2_H
 #define QUARVELTON_KERNEL_MOVES_SSE2_H
 
@@ -18,65 +17,52 @@
 
 namespace {
 
-// 0xFF on the bytes [from, from + 3) of each of the four pixels, `stride` apart.
-constexpr ByteMask PixelBytes(int pixel, int stride) {
-    ByteMask mask{};
-    for (int i = 0; i < 3; ++i) mask.byte[stride * pixel + i] = 0xFF;
-    return mask;
+// Planes by a network of unpacks, for want of a byte shuffle. One round
+// interleaves the bytes of the low halves of (a, b's high half),
+// (a's high half, c) and (b, c's high half); four rounds take the 48 bytes of
+// 16 pixels to their blue, green and red planes, 24 instructions in all, and
+// four rounds of the inverse take the planes back.
+inline void Merge(__m128i& a, __m128i& b, __m128i& c) {
+    const __m128i x = _mm_unpacklo_epi8(a, _mm_unpackhi_epi64(b, b));
+    const __m128i y = _mm_unpacklo_epi8(_mm_unpackhi_epi64(a, a), c);
+    const __m128i z = _mm_unpacklo_epi8(b, _mm_unpackhi_epi64(c, c));
+    a = x;
+    b = y;
+    c = z;
 }
 
-struct SlotMasks {
-    static constexpr ByteMask packed[4] = {PixelBytes(0, 3), PixelBytes(1, 3), PixelBytes(2, 3), PixelBytes(3, 3)};
-    static constexpr ByteMask slot[4] = {PixelBytes(0, 4), PixelBytes(1, 4), PixelBytes(2, 4), PixelBytes(3, 4)};
-};
-
-// `x` moved `bytes` bytes up the register (`up`) or down.
-template <int bytes, bool up>
-inline __m128i MoveBytes(__m128i x) {
-    return up ? _mm_slli_si128(x, bytes) : _mm_srli_si128(x, bytes);
+// The inverse of Merge: each register's even and odd bytes apart again, as
+// the low bytes of 16-bit lanes, packed back.
+inline void Split(__m128i& a, __m128i& b, __m128i& c) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i x = a, y = b, z = c;
+    a = _mm_packus_epi16(_mm_and_si128(x, low), _mm_and_si128(y, low));
+    b = _mm_packus_epi16(_mm_and_si128(z, low), _mm_srli_epi16(x, 8));
+    c = _mm_packus_epi16(_mm_srli_epi16(y, 8), _mm_srli_epi16(z, 8));
 }
 
-// Pixel k of `v`, under masks[k], moved k bytes up or down: between the
-// 3-byte and the 4-byte spacing.
-template <bool up>
-inline __m128i Respace(__m128i v, const ByteMask (&masks)[4]) {
-    const auto group = [&](int k) { return _mm_and_si128(v, Mask(masks[k])); };
-    return _mm_or_si128(_mm_or_si128(group(0), MoveBytes<1, up>(group(1))),
-                        _mm_or_si128(MoveBytes<2, up>(group(2)), MoveBytes<3, up>(group(3))));
-}
+constexpr int kNetworkRounds = 4;
 
-// Four packed pixels (the low 12 bytes) into four 32-bit slots.
-inline __m128i Spread(__m128i packed) { return Respace<true>(packed, SlotMasks::packed); }
-
-// The inverse: four slots into four packed pixels in the low 12 bytes, the rest 0.
-inline __m128i Compact(__m128i slots) { return Respace<false>(slots, SlotMasks::slot); }
+// Cyan by arithmetic on every byte rather than through planes (kernel_rules.h):
+// the networks cost more than the arithmetic they spare.
+constexpr bool kCyanInPlace = true;
 
 template <int channel>
 inline __m128i Gather(const __m128i in[3]) {
-    const __m128i packed[4] = {in[0], _mm_or_si128(_mm_srli_si128(in[0], 12), _mm_slli_si128(in[1], 4)),
-                               _mm_or_si128(_mm_srli_si128(in[1], 8), _mm_slli_si128(in[2], 8)),
-                               _mm_srli_si128(in[2], 4)};
-    const __m128i low = _mm_set1_epi32(0xFF);
-    __m128i lanes[4];
-    for (int k = 0; k < 4; ++k) lanes[k] = _mm_and_si128(_mm_srli_epi32(Spread(packed[k]), 8 * channel), low);
-    return _mm_packus_epi16(_mm_packs_epi32(lanes[0], lanes[1]), _mm_packs_epi32(lanes[2], lanes[3]));
+    // The other planes come out of the same rounds: the compiler computes
+    // them once for all of a group's Gathers.
+    __m128i plane[3] = {in[0], in[1], in[2]};
+    for (int round = 0; round < kNetworkRounds; ++round) Merge(plane[0], plane[1], plane[2]);
+    return plane[channel];
 }
 
 template <bool blueFull, bool greenFull, bool redFull>
 inline void Join(__m128i blue, __m128i green, __m128i red, __m128i out[3]) {
-    const __m128i full = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
-    if (blueFull) blue = full;
-    if (greenFull) green = full;
-    if (redFull) red = full;
-    const __m128i blueGreen[2] = {_mm_unpacklo_epi8(blue, green), _mm_unpackhi_epi8(blue, green)};
-    const __m128i redZero[2] = {_mm_unpacklo_epi8(red, zero), _mm_unpackhi_epi8(red, zero)};
-    const __m128i packed[4] = {Compact(_mm_unpacklo_epi16(blueGreen[0], redZero[0])),
-                               Compact(_mm_unpackhi_epi16(blueGreen[0], redZero[0])),
-                               Compact(_mm_unpacklo_epi16(blueGreen[1], redZero[1])),
-                               Compact(_mm_unpackhi_epi16(blueGreen[1], redZero[1]))};
-    out[0] = _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12));
-    out[1] = _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8));
-    out[2] = _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4));
+    const __m128i full = _mm_set1_epi8(-1);
+    out[0] = blueFull ? full : blue;
+    out[1] = greenFull ? full : green;
+    out[2] = redFull ? full : red;
+    for (int round = 0; round < kNetworkRounds; ++round) Split(out[0], out[1], out[2]);
 }
 
 // Light modes: each output byte is 255 or a byte of its own pixel, 1 or 2

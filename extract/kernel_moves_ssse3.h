@@ -40,19 +40,14 @@ constexpr ByteMask ScatterMask(int channel, int part) {
     return mask;
 }
 
-// 0xFF on the bytes of `channel` in output register `part`.
-constexpr ByteMask ChannelFill(int channel, int part) {
-    ByteMask mask{};
-    for (int i = 0; i < 16; ++i) mask.byte[i] = (16 * part + i) % 3 == channel ? 0xFF : 0;
-    return mask;
-}
-
 template <int channel>
 struct PlaneMasks {
     static constexpr ByteMask gather[3] = {GatherMask(channel, 0), GatherMask(channel, 1), GatherMask(channel, 2)};
     static constexpr ByteMask scatter[3] = {ScatterMask(channel, 0), ScatterMask(channel, 1), ScatterMask(channel, 2)};
-    static constexpr ByteMask fill[3] = {ChannelFill(channel, 0), ChannelFill(channel, 1), ChannelFill(channel, 2)};
 };
+
+// Cyan through its red plane (kernel_rules.h): a plane costs three shuffles.
+constexpr bool kCyanInPlace = false;
 
 template <int channel>
 inline __m128i Gather(const __m128i in[3]) {
@@ -68,14 +63,55 @@ template <int channel, bool full>
 inline void Scatter(__m128i plane, __m128i out[3]) {
     using M = PlaneMasks<channel>;
     for (int part = 0; part < 3; ++part) {
-        const __m128i bytes = full ? Mask(M::fill[part]) : _mm_shuffle_epi8(plane, Mask(M::scatter[part]));
+        const __m128i bytes = full ? Mask(ChannelFills<channel>::part[part]) : _mm_shuffle_epi8(plane, Mask(M::scatter[part]));
         out[part] = _mm_or_si128(out[part], bytes);
     }
+}
+
+// Two planes, `low` and `high` (channels lowChannel < highChannel), as the
+// bytes of 16-bit pairs, then shuffled into output register `part` from the
+// pairs of pixels 0..7 (`half` 0) or 8..15 (`half` 1).
+constexpr ByteMask PairMask(int lowChannel, int highChannel, int part, int half) {
+    ByteMask mask{};
+    for (int i = 0; i < 16; ++i) {
+        const int at = 16 * part + i, pixel = at / 3 - 8 * half, channel = at % 3;
+        const bool ours = pixel >= 0 && pixel < 8 && (channel == lowChannel || channel == highChannel);
+        mask.byte[i] = ours ? static_cast<uint8_t>(2 * pixel + (channel == highChannel)) : kNone;
+    }
+    return mask;
+}
+
+template <int lowChannel, int highChannel>
+struct PairMasks {
+    // Register 0 holds pixels 0..5, register 1 pixels 5..10, register 2 pixels 10..15.
+    static constexpr ByteMask first[3] = {PairMask(lowChannel, highChannel, 0, 0), PairMask(lowChannel, highChannel, 1, 0),
+                                          PairMask(lowChannel, highChannel, 1, 1)};
+    static constexpr ByteMask last = PairMask(lowChannel, highChannel, 2, 1);
+};
+
+// Two made planes and one full: interleaved into pairs first (two unpacks),
+// which four shuffles spread, where each plane alone takes three.
+template <int lowChannel, int highChannel, int fullChannel>
+inline void JoinPairs(__m128i low, __m128i high, __m128i out[3]) {
+    using M = PairMasks<lowChannel, highChannel>;
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(low, high), _mm_unpackhi_epi8(low, high)};
+    const __m128i fill[3] = {Mask(ChannelFills<fullChannel>::part[0]), Mask(ChannelFills<fullChannel>::part[1]),
+                             Mask(ChannelFills<fullChannel>::part[2])};
+    out[0] = _mm_or_si128(_mm_shuffle_epi8(pairs[0], Mask(M::first[0])), fill[0]);
+    out[1] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(pairs[0], Mask(M::first[1])),
+                                       _mm_shuffle_epi8(pairs[1], Mask(M::first[2]))),
+                          fill[1]);
+    out[2] = _mm_or_si128(_mm_shuffle_epi8(pairs[1], Mask(M::last)), fill[2]);
 }
 
 // The three planes back into the group's 48 bytes; a plane marked full is all 255.
 template <bool blueFull, bool greenFull, bool redFull>
 inline void Join(__m128i blue, __m128i green, __m128i red, __m128i out[3]) {
+    if constexpr (blueFull + greenFull + redFull == 1) {
+        if constexpr (blueFull) return JoinPairs<1, 2, 0>(green, red, out);
+        if constexpr (greenFull) return JoinPairs<0, 2, 1>(blue, red, out);
+        if constexpr (redFull) return JoinPairs<0, 1, 2>(blue, green, out);
+    }
     out[0] = out[1] = out[2] = _mm_setzero_si128();
     Scatter<0, blueFull>(blue, out);
     Scatter<1, greenFull>(green, out);

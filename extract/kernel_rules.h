@@ -65,6 +65,30 @@ inline void InkGroups(uint8_t* bytes) {
     }
 }
 
+// Cyan changes only the green, to a function of the pixel's own red, which
+// is the byte after it. Where moving bytes costs more than arithmetic
+// (kCyanInPlace, from the byte moves), the function is taken of every byte
+// of kGroups groups, and each green then from the byte after it: no planes.
+template <typename V>
+inline void CyanInPlace(uint8_t* bytes) {
+    using O = VectorOps<V>;
+    constexpr int kGroups = O::kGroups, kRegisters = 3 * kGroups;
+    __m128i in[kRegisters], made[kRegisters];
+    for (int i = 0; i < kRegisters; ++i) in[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    for (int i = 0; i < kRegisters; i += kGroups) O::Narrow(InkMath<V>::CyanGreen(O::Widen(in + i)), made + i);
+    for (int i = 0; i < kRegisters; ++i) {
+        const int part = i % 3;
+        // Byte k: the green made from byte k + 1. Only the middle register's
+        // last byte is a green whose red is in the next register.
+        __m128i fromNext = _mm_srli_si128(made[i], 1);
+        if (part == 1) fromNext = _mm_or_si128(fromNext, _mm_slli_si128(made[i + 1], 15));
+        const __m128i kept = _mm_and_si128(in[i], Mask(ChannelFills<2>::part[part]));
+        const __m128i green = _mm_and_si128(fromNext, Mask(ChannelFills<1>::part[part]));
+        const __m128i out = _mm_or_si128(_mm_or_si128(kept, green), Mask(ChannelFills<0>::part[part]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * i), out);
+    }
+}
+
 template <typename V, ExtractMode mode>
 inline void RunGroups(uint8_t* pixels, size_t count) {
     size_t done = 0;
@@ -72,7 +96,13 @@ inline void RunGroups(uint8_t* pixels, size_t count) {
         for (; done + 16 <= count; done += 16) LightGroup<mode>(pixels + 3 * done);
     } else {
         constexpr size_t kStep = 16 * VectorOps<V>::kGroups;
-        for (; done + kStep <= count; done += kStep) InkGroups<V, mode>(pixels + 3 * done);
+        for (; done + kStep <= count; done += kStep) {
+            if constexpr (mode == Cyan && kCyanInPlace) {
+                CyanInPlace<V>(pixels + 3 * done);
+            } else {
+                InkGroups<V, mode>(pixels + 3 * done);
+            }
+        }
     }
     // The last pixels, fewer than 16: the reference rules, so that no byte
     // past the row is read or written.
