@@ -121,12 +121,19 @@ inline double ThreadSeconds() {
 #endif
 }
 
-// The thread CPU time of one run of `run`, from as many runs as take a
-// quarter of a second: Wine's thread clock counts in 10 ms ticks, which one
-// run of a few milliseconds would fall between.
+// The thread CPU time of one run of `run`, from as many runs as take
+// kLeastSeconds. Wine's thread clock counts in 10 ms ticks, which one run of
+// a few milliseconds would fall between: three quarters of a second hold
+// the tick's error to about 1%, which the pass's time net of the copies
+// (a few milliseconds in the light modes) needs.
+#ifdef _WIN32
+constexpr double kLeastSeconds = 0.75;
+#else
+constexpr double kLeastSeconds = 0.25;
+#endif
+
 template <typename F>
 double Seconds(F run) {
-    constexpr double kLeastSeconds = 0.25;
     const double start = ThreadSeconds();
     double now = start;
     int runs = 0;

@@ -5,8 +5,9 @@
 # turn, round after round, so that both see the same machine. For each
 # kernel and mode, and for the pass (natively) or the module's FilterProc
 # (win32: the built DLL under Wine), the time net of the host's row copies
-# is given as this checkout's over the other's: the range over the rounds,
-# then the fastest of each as a ratio to one memcpy. Below 1 is faster.
+# is given as this checkout's over the other's: the median of the rounds and
+# their range, then the fastest of each as a ratio to one memcpy. Below 1 is
+# faster.
 #   sh bench/compare-commits.sh [COMMIT] [ROUNDS] [native|win32]
 # COMMIT defaults to HEAD's parent, ROUNDS to 3, the build to native.
 # QUARVELTON_COMPARE_FILTER narrows the native benchmarks (a regex of their
@@ -42,7 +43,7 @@ run() {  # tree label round: "label round what x_copy" lines
     else
         # Its first line names the CPU: kept for the summary.
         tests/wine/wine-run.sh "$1/build/win32/bench/wine_benchmark.exe" "$1/build/win32/quarvelton.dll" 2>/dev/null |
-            tee "$work/last-run" | awk -v label="$2" -v round="$3" 'NF == 7 && $6 ~ /x$/ { x = $6; sub(/x$/, "", x); print label, round, $2 "/" $1, x }'
+            tee "$work/last-run" | awk -v label="$2" -v round="$3" 'NF == 7 && $6 ~ /^-?[0-9.]+x$/ { x = $6; sub(/x$/, "", x); print label, round, $2 "/" $1, x }'
     fi
 }
 results="$work/results"
@@ -65,9 +66,13 @@ awk '
       rounds[$2] = 1 }
     END {
         for (i = 1; i <= n; ++i) {
-            key = order[i]; low = 1e9; high = 0
-            for (r in rounds) if (before[key, r] > 0) { q = after[key, r] / before[key, r]; if (q < low) low = q; if (q > high) high = q }
-            printf "%-28s %.2f-%.2f   fastest: %.2fx memcpy after, %.2fx before\n", key, low, high, best[key, "a"], best[key, "b"]
+            key = order[i]; m = 0
+            for (r in rounds) if (before[key, r] > 0) q[++m] = after[key, r] / before[key, r]
+            if (m == 0) continue
+            # The rounds'"'"' ratios in order: their median is the figure, their range the noise.
+            for (a = 2; a <= m; ++a) for (b = a; b > 1 && q[b - 1] > q[b]; --b) { t = q[b]; q[b] = q[b - 1]; q[b - 1] = t }
+            median = m % 2 ? q[(m + 1) / 2] : (q[m / 2] + q[m / 2 + 1]) / 2
+            printf "%-28s %.2f (%.2f-%.2f)   fastest: %.2fx memcpy after, %.2fx before\n", key, median, q[1], q[m], best[key, "a"], best[key, "b"]
         }
     }' "$results"
 [ -z "${QUARVELTON_COMPARE_RESULTS:-}" ] || cp "$results" "$QUARVELTON_COMPARE_RESULTS"

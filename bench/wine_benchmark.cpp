@@ -14,7 +14,9 @@ using namespace bench;
 
 namespace {
 
-constexpr int kRounds = 3;  // each round itself the mean of a quarter of a second of runs
+// Each round is itself the mean of three quarters of a second of runs
+// (bench_rows.h); sh bench/compare-commits.sh repeats whole runs.
+constexpr int kRounds = 1;
 
 template <typename F>
 VersusCopy Measure(F pass) {

@@ -41,7 +41,10 @@ struct VectorOps;
 constexpr uint16_t kTimes63Over255 = 16192;   // x <= 255: the green the cyan ink lets through, less 192
 constexpr uint16_t kTimes79Over255 = 20304;   // x <= 338: the blue the magenta ink lets through, less 176
 constexpr uint16_t kTimes176Over255 = 45233;  // x <= 255
-constexpr uint16_t kTimes192Over255 = 49345;  // x <= 255
+
+// The least green the cyan ink lets through, which (63 * r) / 255 (at most
+// 63) adds to: cyan's green, and the divisor t of the other inks.
+constexpr uint16_t kCyanGreenBase = 192;
 
 // 2^23 / (a + 192) for a in 0..63, never above and at most 129 below:
 // c0 - MulHi(A, c1 - MulHi(A, c2)) with A = a << 10, a quadratic in a.
@@ -127,10 +130,12 @@ struct InkMath {
     // the green left after the cyan ink.
     static V GreenK(V r, V g) {
         const V a = Times255th<kTimes63Over255>(r);
-        return Divide(Times255(g), O::Add(a, K<192>()), GreenReciprocal(a));
+        return Divide(Times255(g), O::Add(a, K<kCyanGreenBase>()), GreenReciprocal(a));
     }
 
-    static V CyanGreen(V r) { return O::Add(r, Times255th<kTimes192Over255>(O::Sub(K<255>(), r))); }
+    // r + (192 * (255 - r)) / 255, which is (63 * r + 192 * 255) / 255, so
+    // 192 + (63 * r) / 255: the t of GreenK.
+    static V CyanGreen(V r) { return O::Add(Times255th<kTimes63Over255>(r), K<kCyanGreenBase>()); }
 
     static void Magenta(V r, V g, V* green, V* blue) {
         *green = O::Min(GreenK(r, g), K<255>());

@@ -1,7 +1,7 @@
 // The six rules in the collapsed form the vector kernels use, over groups
 // of 16 pixels. The ink modes need only their own ink, and printing one ink
 // on white simplifies to
-//   Cyan:    (r, r + (192 * (255 - r)) / 255, 255)
+//   Cyan:    (r, r + (192 * (255 - r)) / 255, 255) = (r, 192 + (63 * r) / 255, 255)
 //   Magenta: (255, min(k, 255), (176 * m) / 255 + 255 - m),
 //            k = (255 * g) / t, t = (63 * r) / 255 + 192, m = 255 - min(k, 255)
 //   Yellow:  (255, 255, min(255, (255 * b) / (j + 176))), j = (79 * k) / 255
@@ -65,27 +65,45 @@ inline void InkGroups(uint8_t* bytes) {
     }
 }
 
-// Cyan changes only the green, to a function of the pixel's own red, which
-// is the byte after it. Where moving bytes costs more than arithmetic
-// (kCyanInPlace, from the byte moves), the function is taken of every byte
-// of kGroups groups, and each green then from the byte after it: no planes.
-template <typename V>
+// 0xFF on the blues of register `part` of a group, and cyan's least green,
+// kCyanGreenBase, on its greens.
+constexpr ByteMask CyanFill(int part) {
+    ByteMask mask{};
+    for (int i = 0; i < 16; ++i) {
+        const int channel = (16 * part + i) % 3;
+        mask.byte[i] = channel == 0 ? 0xFF : channel == 1 ? kCyanGreenBase : 0;
+    }
+    return mask;
+}
+
+struct CyanFills {
+    static constexpr ByteMask part[3] = {CyanFill(0), CyanFill(1), CyanFill(2)};
+};
+
+// Cyan on 16 pixels without planes, where moving bytes costs more than
+// arithmetic (kCyanInPlace, from the byte moves). Cyan changes only the
+// green, to kCyanGreenBase + (63 * r) / 255 of the pixel's red, which is the
+// byte after it: the product is taken of every byte in 16-bit lanes, the odd
+// bytes and the even apart, each landing on the byte before its own. It is
+// at most 63, so the base is ORed in with the blues' 255, as one constant.
 inline void CyanInPlace(uint8_t* bytes) {
-    using O = VectorOps<V>;
-    constexpr int kGroups = O::kGroups, kRegisters = 3 * kGroups;
-    __m128i in[kRegisters], made[kRegisters];
-    for (int i = 0; i < kRegisters; ++i) in[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-    for (int i = 0; i < kRegisters; i += kGroups) O::Narrow(InkMath<V>::CyanGreen(O::Widen(in + i)), made + i);
-    for (int i = 0; i < kRegisters; ++i) {
-        const int part = i % 3;
-        // Byte k: the green made from byte k + 1. Only the middle register's
-        // last byte is a green whose red is in the next register.
-        __m128i fromNext = _mm_srli_si128(made[i], 1);
-        if (part == 1) fromNext = _mm_or_si128(fromNext, _mm_slli_si128(made[i + 1], 15));
-        const __m128i kept = _mm_and_si128(in[i], Mask(ChannelFills<2>::part[part]));
-        const __m128i green = _mm_and_si128(fromNext, Mask(ChannelFills<1>::part[part]));
-        const __m128i out = _mm_or_si128(_mm_or_si128(kept, green), Mask(ChannelFills<0>::part[part]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * i), out);
+    const __m128i times = _mm_load_si128(reinterpret_cast<const __m128i*>(Constant<kTimes63Over255>::lanes));
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    __m128i in[3], ofEven[3];
+    for (int part = 0; part < 3; ++part) {
+        in[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        ofEven[part] = _mm_mulhi_epu16(_mm_and_si128(in[part], lowBytes), times);  // at byte 2i: of byte 2i
+    }
+    for (int part = 0; part < 3; ++part) {
+        const __m128i ofOdd = _mm_mulhi_epu16(_mm_srli_epi16(in[part], 8), times);  // at byte 2i: of byte 2i + 1
+        // Byte k: the product of byte k + 1. Only the middle register's last
+        // byte is a green whose red is in the next register.
+        __m128i ofNext = _mm_or_si128(ofOdd, _mm_srli_si128(ofEven[part], 1));
+        if (part == 1) ofNext = _mm_or_si128(ofNext, _mm_slli_si128(ofEven[2], 15));
+        const __m128i red = _mm_and_si128(in[part], Mask(ChannelFills<2>::part[part]));
+        const __m128i green = _mm_and_si128(ofNext, Mask(ChannelFills<1>::part[part]));
+        const __m128i out = _mm_or_si128(_mm_or_si128(red, green), Mask(CyanFills::part[part]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out);
     }
 }
 
@@ -98,7 +116,7 @@ inline void RunGroups(uint8_t* pixels, size_t count) {
         constexpr size_t kStep = 16 * VectorOps<V>::kGroups;
         for (; done + kStep <= count; done += kStep) {
             if constexpr (mode == Cyan && kCyanInPlace) {
-                CyanInPlace<V>(pixels + 3 * done);
+                for (size_t group = 0; group < VectorOps<V>::kGroups; ++group) CyanInPlace(pixels + 3 * (done + 16 * group));
             } else {
                 InkGroups<V, mode>(pixels + 3 * done);
             }

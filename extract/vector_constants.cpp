@@ -11,12 +11,11 @@ alignas(64) const uint16_t Constant<c>::lanes[32] = {c, c, c, c, c, c, c, c, c, 
 
 template struct Constant<1>;
 template struct Constant<176>;
-template struct Constant<192>;
 template struct Constant<255>;
 template struct Constant<kTimes63Over255>;
 template struct Constant<kTimes79Over255>;
 template struct Constant<kTimes176Over255>;
-template struct Constant<kTimes192Over255>;
+template struct Constant<kCyanGreenBase>;
 template struct Constant<kGreenReciprocal[0]>;
 template struct Constant<kGreenReciprocal[1]>;
 template struct Constant<kGreenReciprocal[2]>;

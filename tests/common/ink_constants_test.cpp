@@ -41,8 +41,7 @@ TEST(InkConstants, EachDivisionBy255IsOneHighMultiplication) {
         int factor, most;
     } cases[] = {{Ink::Times255th<kTimes63Over255>, 63, 255},
                  {Ink::Times255th<kTimes79Over255>, 79, 338},
-                 {Ink::Times255th<kTimes176Over255>, 176, 255},
-                 {Ink::Times255th<kTimes192Over255>, 192, 255}};
+                 {Ink::Times255th<kTimes176Over255>, 176, 255}};
     for (const auto& c : cases) {
         for (int x = 0; x <= c.most; ++x) {
             ASSERT_EQ(c.times({static_cast<uint16_t>(x)}).v, c.factor * x / 255) << c.factor << " x " << x;
