@@ -4,13 +4,8 @@
 // of a pass against one memcpy of the whole image, which then comes from
 // memory as the pass's rows do.
 //
-// Each round times the memcpy, the host's row copies alone and the pass, back
-// to back, in the CPU time of the thread that runs them (user and system), so
-// that a loaded machine, which takes the CPU away between them, cannot make
-// the pass look faster than its copies. The copy is bound by memory and the
-// pass mostly by the CPU, so on a shared machine the two still drift apart
-// over a run; interleaving them and taking the fastest of each keeps the
-// ratio honest.
+// Each round times the memcpy, the host's row copies alone and the pass in
+// turn, one run of each at a time (see VersusCopy).
 #ifndef QUARVELTON_BENCH_ROWS_H
 #define QUARVELTON_BENCH_ROWS_H
 
@@ -105,15 +100,21 @@ inline void HostRowsOnly() {
     }
 }
 
-// The CPU time this thread has had, user and system, in seconds.
-inline double ThreadSeconds() {
+// The clock that times one run. Natively the CPU time of this thread, in
+// nanoseconds, so that a loaded machine, which takes the CPU away, cannot
+// lengthen a run. Wine's thread clock counts in 10 ms ticks, which a run of a
+// few milliseconds falls between, so there it is the performance counter,
+// and the medians below drop the runs the machine took the CPU away from.
+inline double RunClock() {
 #ifdef _WIN32
-    FILETIME created, ended, system, user;
-    GetThreadTimes(GetCurrentThread(), &created, &ended, &system, &user);
-    const auto ticks = [](const FILETIME& time) {
-        return static_cast<double>(uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
-    };
-    return (ticks(system) + ticks(user)) * 1e-7;
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / frequency;
 #else
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -121,49 +122,59 @@ inline double ThreadSeconds() {
 #endif
 }
 
-// The thread CPU time of one run of `run`, from as many runs as take
-// kLeastSeconds. Wine's thread clock counts in 10 ms ticks, which one run of
-// a few milliseconds would fall between: three quarters of a second hold
-// the tick's error to about 1%, which the pass's time net of the copies
-// (a few milliseconds in the light modes) needs.
-#ifdef _WIN32
-constexpr double kLeastSeconds = 0.75;
-#else
-constexpr double kLeastSeconds = 0.25;
-#endif
-
 template <typename F>
-double Seconds(F run) {
-    const double start = ThreadSeconds();
-    double now = start;
-    int runs = 0;
-    do {
-        run();
-        ++runs;
-        now = ThreadSeconds();
-    } while (now - start < kLeastSeconds);
-    return (now - start) / runs;
+double RunSeconds(F run) {
+    const double start = RunClock();
+    run();
+    return RunClock() - start;
 }
 
-// The fastest copy, host-only run and pass over the rounds so far.
-struct VersusCopy {
-    double copy = 1e9, host = 1e9, pass = 1e9;
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + half, values.end());
+    return values[half];
+}
 
-    // One round; returns the pass's time.
+// The memcpy, the host's row copies alone and the pass, run in turn, a
+// triple at a time, round after round. A shared machine's memory drifts
+// over a run, faster and slower, and the copies are bound by it: the pass
+// is compared with the copies run beside it, the median of each triple's
+// difference, never the fastest of one against the fastest of the other
+// taken at another moment.
+struct VersusCopy {
+    // At least this long a round, so that a round holds enough triples for
+    // their median.
+    static constexpr double kRoundSeconds = 0.25;
+    std::vector<double> copies, hosts, passes;  // one of each a triple
+
+    // One round; returns the median of its passes.
     template <typename F>
     double Round(F runPass) {
-        copy = std::min(copy, Seconds(CopyImage));
-        host = std::min(host, Seconds(HostRowsOnly));
-        const double seconds = Seconds(runPass);
-        pass = std::min(pass, seconds);
-        return seconds;
+        std::vector<double> round;
+        for (double spent = 0; spent < kRoundSeconds || round.size() < 3;) {
+            copies.push_back(RunSeconds(CopyImage));
+            hosts.push_back(RunSeconds(HostRowsOnly));
+            passes.push_back(RunSeconds(runPass));
+            round.push_back(passes.back());
+            spent += copies.back() + hosts.back() + passes.back();
+        }
+        return Median(round);
     }
 
+    double Copy() const { return Median(copies); }
+    double Pass() const { return Median(passes); }
+    // The pass net of the host's copies: the median of each triple's difference.
+    double Net() const {
+        std::vector<double> net(passes.size());
+        for (size_t i = 0; i < passes.size(); ++i) net[i] = passes[i] - hosts[i];
+        return Median(net);
+    }
     // The pass net of the host's copies, as a ratio to one memcpy of the image.
-    double Ratio() const { return (pass - host) / copy; }
+    double Ratio() const { return Net() / Copy(); }
     // The same, as a ratio to the host's row copies: what the pass adds to them.
-    double RatioToHost() const { return (pass - host) / host; }
-    double PixelsPerSecond() const { return static_cast<double>(kWidth) * kHeight / pass; }
+    double RatioToHost() const { return Net() / Median(hosts); }
+    double PixelsPerSecond() const { return static_cast<double>(kWidth) * kHeight / Pass(); }
 };
 
 }  // namespace bench

@@ -7,7 +7,9 @@
 # (win32: the built DLL under Wine), the time net of the host's row copies
 # is given as this checkout's over the other's: the median of the rounds and
 # their range, then the fastest of each as a ratio to one memcpy. Below 1 is
-# faster.
+# faster. Under Wine the two modules' FilterProc are also both timed by this
+# checkout's benchmark (FilterProc-here), the one figure measured the same
+# way on both sides when the benchmark itself changed between them.
 #   sh bench/compare-commits.sh [COMMIT] [ROUNDS] [native|win32]
 # COMMIT defaults to HEAD's parent, ROUNDS to 3, the build to native.
 # QUARVELTON_COMPARE_FILTER narrows the native benchmarks (a regex of their
@@ -44,6 +46,14 @@ run() {  # tree label round: "label round what x_copy" lines
         # Its first line names the CPU: kept for the summary.
         tests/wine/wine-run.sh "$1/build/win32/bench/wine_benchmark.exe" "$1/build/win32/quarvelton.dll" 2>/dev/null |
             tee "$work/last-run" | awk -v label="$2" -v round="$3" 'NF == 7 && $6 ~ /^-?[0-9.]+x$/ { x = $6; sub(/x$/, "", x); print label, round, $2 "/" $1, x }'
+        # The other commit's module timed by this checkout's benchmark too, so
+        # that the two modules are also measured the same way.
+        if [ "$2" = before ]; then
+            tests/wine/wine-run.sh ./build/win32/bench/wine_benchmark.exe "$1/build/win32/quarvelton.dll" --module-only 2>/dev/null |
+                awk -v round="$3" 'NF == 7 && $2 == "FilterProc" && $6 ~ /^-?[0-9.]+x$/ { x = $6; sub(/x$/, "", x); print "before", round, "FilterProc-here/" $1, x }'
+            tests/wine/wine-run.sh ./build/win32/bench/wine_benchmark.exe ./build/win32/quarvelton.dll --module-only 2>/dev/null |
+                awk -v round="$3" 'NF == 7 && $2 == "FilterProc" && $6 ~ /^-?[0-9.]+x$/ { x = $6; sub(/x$/, "", x); print "after", round, "FilterProc-here/" $1, x }'
+        fi
     fi
 }
 results="$work/results"

@@ -2,9 +2,11 @@
 // against one memcpy of the image in the same process (see bench_rows.h), and
 // then each kernel as built for 32-bit (linked in here) through the same host.
 // Run under Wine:
-//   wine wine_benchmark.exe [MODULE]
+//   wine wine_benchmark.exe [MODULE] [--module-only]
+// --module-only times FilterProc alone.
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "bench/bench_rows.h"
 #include "extract/pixel_kernels.h"
@@ -14,9 +16,9 @@ using namespace bench;
 
 namespace {
 
-// Each round is itself the mean of three quarters of a second of runs
+// Three rounds of a quarter of a second, their runs' medians together
 // (bench_rows.h); sh bench/compare-commits.sh repeats whole runs.
-constexpr int kRounds = 1;
+constexpr int kRounds = 3;
 
 template <typename F>
 VersusCopy Measure(F pass) {
@@ -26,7 +28,7 @@ VersusCopy Measure(F pass) {
 }
 
 void PrintTiming(const char* mode, const char* kernel, const VersusCopy& timing) {
-    printf("%-8s %-9s %9.1f ms %9.0f %8.2fx %8.2fx\n", mode, kernel, timing.pass * 1e3,
+    printf("%-8s %-9s %9.1f ms %9.0f %8.2fx %8.2fx\n", mode, kernel, timing.Pass() * 1e3,
            timing.PixelsPerSecond() / 1e6, timing.Ratio(), timing.RatioToHost());
 }
 
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         PrintTiming(kModes[mode].name, "FilterProc", Measure([&] { proc(0, &size, &putRow, &getRow, directory); }));
     }
 
+    if (argc > 2 && strcmp(argv[2], "--module-only") == 0) return 0;
     printf("\nEach 32-bit kernel through the same host:\n");
     for (size_t k = 0; k < kPixelKernelCount; ++k) {
         const PixelKernel& kernel = kPixelKernels[k];
