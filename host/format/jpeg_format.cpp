@@ -193,6 +193,18 @@ struct FrameRules {
         }
         return true;
     }
+    // A DAC segment's data: pairs of a table (class 0 or 1, index up to 15)
+    // and its conditioning, a DC table's low bound (its low four bits) no
+    // more than its high.
+    static bool ArithmeticConditioningWhole(const std::string& data) {
+        if (data.size() % 2 != 0) return false;
+        for (size_t at = 0; at < data.size(); at += 2) {
+            const int table = ByteAt(data, at), value = ByteAt(data, at + 1);
+            if (table > 0x1F) return false;
+            if (table < 0x10 && (value & 15) > value >> 4) return false;
+        }
+        return true;
+    }
     // A frame header's data: precision, height, width, components.
     bool Frame(int marker, const std::string& data) {
         progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
@@ -278,6 +290,10 @@ void WalkJpeg(const ByteSource& file, WalkDepth depth, FileFacts* facts) {
         }
         if (depth == WalkDepth::Whole && marker == 0xC4 && !FrameRules::HuffmanTablesWhole(file.Read(at, length))) {
             facts->damage = L"its Huffman tables are damaged";
+            return false;
+        }
+        if (depth == WalkDepth::Whole && marker == 0xCC && !FrameRules::ArithmeticConditioningWhole(file.Read(at, length))) {
+            facts->damage = L"its arithmetic coding conditions are damaged";
             return false;
         }
         if (depth == WalkDepth::Whole && marker == 0xDA && frame) {
