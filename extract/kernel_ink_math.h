@@ -53,6 +53,20 @@ constexpr uint16_t kGreenReciprocal[3] = {43598, 14017, 3158};
 // c0 - MulHi(J, c1 - MulHi(J, c2 - MulHi(J, c3))) with J = j << 9, a cubic in j.
 constexpr uint16_t kBlueReciprocal[4] = {47584, 34055, 20848, 7084};
 
+}  // namespace
+
+// Every constant whose lanes the kernels read, each defined once, in
+// vector_constants.cpp.
+#define QUARVELTON_INK_CONSTANTS(X)                                                                            \
+    X(1) X(176) X(255) X(kCyanGreenBase) X(kTimes63Over255) X(kTimes79Over255) X(kTimes176Over255)           \
+    X(kGreenReciprocal[0]) X(kGreenReciprocal[1]) X(kGreenReciprocal[2]) X(kBlueReciprocal[0])               \
+    X(kBlueReciprocal[1]) X(kBlueReciprocal[2]) X(kBlueReciprocal[3])
+#define QUARVELTON_DECLARE_CONSTANT(c) extern template struct Constant<c>;
+QUARVELTON_INK_CONSTANTS(QUARVELTON_DECLARE_CONSTANT)
+#undef QUARVELTON_DECLARE_CONSTANT
+
+namespace {
+
 // The reciprocals as tables, for vectors that look 64 lanes up at once
 // (AVX-512BW's vpermt2w): floor(2^23 / d), exact and so never above, which
 // the same correction after the multiplication settles. A table lookup

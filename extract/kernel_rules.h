@@ -83,28 +83,36 @@ struct CyanFills {
 // Cyan on 16 pixels without planes, where moving bytes costs more than
 // arithmetic (kCyanInPlace, from the byte moves). Cyan changes only the
 // green, to kCyanGreenBase + (63 * r) / 255 of the pixel's red, which is the
-// byte after it: the product is taken of every byte in 16-bit lanes, the odd
-// bytes and the even apart, each landing on the byte before its own. It is
-// at most 63, so the base is ORed in with the blues' 255, as one constant.
+// byte after it: a load one byte on puts each red under its green, and the
+// product is taken of every byte of it, the odd bytes and the even apart in
+// 16-bit lanes. It is at most 63, so the base is ORed in with the blues'
+// 255, as one constant. Reads the byte after the 16 pixels, so the caller
+// takes it only where one follows.
 inline void CyanInPlace(uint8_t* bytes) {
     const __m128i times = _mm_load_si128(reinterpret_cast<const __m128i*>(Constant<kTimes63Over255>::lanes));
     const __m128i lowBytes = _mm_set1_epi16(0xFF);
-    __m128i in[3], ofEven[3];
     for (int part = 0; part < 3; ++part) {
-        in[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-        ofEven[part] = _mm_mulhi_epu16(_mm_and_si128(in[part], lowBytes), times);  // at byte 2i: of byte 2i
+        uint8_t* at = bytes + 16 * part;
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i ofEven = _mm_mulhi_epu16(_mm_and_si128(next, lowBytes), times);
+        const __m128i ofOdd = _mm_slli_epi16(_mm_mulhi_epu16(_mm_srli_epi16(next, 8), times), 8);
+        const __m128i made = _mm_or_si128(_mm_or_si128(ofEven, ofOdd), Mask(CyanFills::part[part]));
+        const __m128i reds = Mask(ChannelFills<2>::part[part]);
+        const __m128i out = _mm_or_si128(_mm_and_si128(reds, in), _mm_andnot_si128(reds, made));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
     }
-    for (int part = 0; part < 3; ++part) {
-        const __m128i ofOdd = _mm_mulhi_epu16(_mm_srli_epi16(in[part], 8), times);  // at byte 2i: of byte 2i + 1
-        // Byte k: the product of byte k + 1. Only the middle register's last
-        // byte is a green whose red is in the next register.
-        __m128i ofNext = _mm_or_si128(ofOdd, _mm_srli_si128(ofEven[part], 1));
-        if (part == 1) ofNext = _mm_or_si128(ofNext, _mm_slli_si128(ofEven[2], 15));
-        const __m128i red = _mm_and_si128(in[part], Mask(ChannelFills<2>::part[part]));
-        const __m128i green = _mm_and_si128(ofNext, Mask(ChannelFills<1>::part[part]));
-        const __m128i out = _mm_or_si128(_mm_or_si128(red, green), Mask(CyanFills::part[part]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * part), out);
-    }
+}
+
+// Whether VectorOps<V> has a cyan step of its own (CyanStep on
+// kCyanStepPixels pixels, reading the byte after them).
+template <typename O>
+constexpr auto HasCyanStep(int) -> decltype(O::kCyanStepPixels, bool()) {
+    return true;
+}
+template <typename O>
+constexpr bool HasCyanStep(long) {
+    return false;
 }
 
 template <typename V, ExtractMode mode>
@@ -114,13 +122,16 @@ inline void RunGroups(uint8_t* pixels, size_t count) {
         for (; done + 16 <= count; done += 16) LightGroup<mode>(pixels + 3 * done);
     } else {
         constexpr size_t kStep = 16 * VectorOps<V>::kGroups;
-        for (; done + kStep <= count; done += kStep) {
-            if constexpr (mode == Cyan && kCyanInPlace) {
-                for (size_t group = 0; group < VectorOps<V>::kGroups; ++group) CyanInPlace(pixels + 3 * (done + 16 * group));
-            } else {
-                InkGroups<V, mode>(pixels + 3 * done);
-            }
+        if constexpr (mode == Cyan && HasCyanStep<VectorOps<V>>(0)) {
+            // The step reads the byte after its pixels: taken while a pixel follows them.
+            constexpr size_t kCyanStep = VectorOps<V>::kCyanStepPixels;
+            for (; done + kCyanStep < count; done += kCyanStep) VectorOps<V>::CyanStep(pixels + 3 * done);
         }
+        if constexpr (mode == Cyan && kCyanInPlace) {
+            // Reads the byte after its pixels: taken while a pixel follows them.
+            for (; done + 16 < count; done += 16) CyanInPlace(pixels + 3 * done);
+        }
+        for (; done + kStep <= count; done += kStep) InkGroups<V, mode>(pixels + 3 * done);
     }
     // The last pixels, fewer than 16: the reference rules, so that no byte
     // past the row is read or written.
