@@ -33,46 +33,21 @@ inline void NarrowPair(__m512i x, __m128i* low, __m128i* high) {
     *high = _mm256_extracti128_si256(bytes, 1);
 }
 
-// Register `part` of the three of a cyan step (64 pixels, 192 bytes): 0xFF
-// on its reds; and 0xFF on its blues with cyan's least green on its greens.
-struct CyanStepMasks {
-    alignas(64) uint8_t reds[3][64];
-    alignas(64) uint8_t fill[3][64];
+// The registers of CyanWithoutPlanes (kernel_rules.h): 64 pixels, its ORs
+// and its selection one ternary logic step each.
+struct Bytes64 {
+    using R = __m512i;
+    static constexpr int kBytes = 64;
+    static R Load(const uint8_t* at) { return _mm512_load_si512(at); }
+    static R LoadU(const uint8_t* at) { return _mm512_loadu_si512(at); }
+    static void StoreU(uint8_t* at, R x) { _mm512_storeu_si512(at, x); }
+    static R And(R a, R b) { return _mm512_and_si512(a, b); }
+    static R Or3(R a, R b, R c) { return _mm512_ternarylogic_epi32(a, b, c, 0xFE); }        // a | b | c
+    static R MulHi(R a, R b) { return _mm512_mulhi_epu16(a, b); }
+    static R ShiftRight8(R a) { return _mm512_srli_epi16(a, 8); }
+    static R ShiftLeft8(R a) { return _mm512_slli_epi16(a, 8); }
+    static R Select(R mask, R a, R b) { return _mm512_ternarylogic_epi32(mask, a, b, 0xCA); }  // mask ? a : b
 };
-
-constexpr CyanStepMasks MakeCyanStepMasks() {
-    CyanStepMasks masks{};
-    for (int part = 0; part < 3; ++part) {
-        for (int i = 0; i < 64; ++i) {
-            const int channel = (64 * part + i) % 3;
-            masks.reds[part][i] = channel == 2 ? 0xFF : 0;
-            masks.fill[part][i] = channel == 0 ? 0xFF : channel == 1 ? kCyanGreenBase : 0;
-        }
-    }
-    return masks;
-}
-
-inline constexpr CyanStepMasks kCyanStepMasks = MakeCyanStepMasks();
-
-// Cyan on 64 pixels without planes or shuffles. A pixel's green becomes
-// kCyanGreenBase + (63 * r) / 255 of its red, the byte after it: a load one
-// byte on puts each red under its green, the product is taken of every byte
-// of it (odd and even bytes apart, in 16-bit lanes), and two ternary logic
-// steps OR in the base and the blues' 255, then keep the reds. Reads the
-// byte after the 64 pixels, so the caller takes it only where one follows.
-inline void CyanStepLanes(uint8_t* bytes) {
-    const __m512i times = _mm512_load_si512(Constant<kTimes63Over255>::lanes);
-    const __m512i lowBytes = _mm512_set1_epi16(0xFF);
-    for (int part = 0; part < 3; ++part) {
-        uint8_t* at = bytes + 64 * part;
-        const __m512i in = _mm512_loadu_si512(at), next = _mm512_loadu_si512(at + 1);
-        const __m512i ofEven = _mm512_mulhi_epu16(_mm512_and_si512(next, lowBytes), times);
-        const __m512i ofOdd = _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi16(next, 8), times), 8);
-        // 0xFE: a | b | c. 0xCA: a ? b : c, bit by bit.
-        const __m512i made = _mm512_ternarylogic_epi32(ofEven, ofOdd, _mm512_load_si512(kCyanStepMasks.fill[part]), 0xFE);
-        _mm512_storeu_si512(at, _mm512_ternarylogic_epi32(_mm512_load_si512(kCyanStepMasks.reds[part]), in, made, 0xCA));
-    }
-}
 
 template <>
 struct VectorOps<Lanes64> {
@@ -99,7 +74,7 @@ struct VectorOps<Lanes64> {
     template <int n>
     static V ShiftLeft(V x) { return EACH1(_mm512_slli_epi16, n); }
     static constexpr size_t kCyanStepPixels = 64;
-    static void CyanStep(uint8_t* bytes) { CyanStepLanes(bytes); }
+    static void CyanStep(uint8_t* bytes) { CyanWithoutPlanes<Bytes64>(bytes); }
     static V Widen(const __m128i bytes[4]) { return {WidenPair(bytes[0], bytes[1]), WidenPair(bytes[2], bytes[3])}; }
     static void Narrow(V x, __m128i bytes[4]) {
         NarrowPair(x.a, &bytes[0], &bytes[1]);

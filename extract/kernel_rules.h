@@ -65,44 +65,73 @@ inline void InkGroups(uint8_t* bytes) {
     }
 }
 
-// 0xFF on the blues of register `part` of a group, and cyan's least green,
-// kCyanGreenBase, on its greens.
-constexpr ByteMask CyanFill(int part) {
-    ByteMask mask{};
-    for (int i = 0; i < 16; ++i) {
-        const int channel = (16 * part + i) % 3;
-        mask.byte[i] = channel == 0 ? 0xFF : channel == 1 ? kCyanGreenBase : 0;
-    }
-    return mask;
-}
-
-struct CyanFills {
-    static constexpr ByteMask part[3] = {CyanFill(0), CyanFill(1), CyanFill(2)};
+// The constant bytes of a cyan step without planes, three registers of
+// `width` bytes: 0xFF on the reds, which it keeps; 0xFF on the blues and
+// cyan's least green on the greens, which it ORs in.
+template <int width>
+struct CyanStepMasks {
+    alignas(64) uint8_t reds[3][width];
+    alignas(64) uint8_t fill[3][width];
 };
 
-// Cyan on 16 pixels without planes, where moving bytes costs more than
-// arithmetic (kCyanInPlace, from the byte moves). Cyan changes only the
-// green, to kCyanGreenBase + (63 * r) / 255 of the pixel's red, which is the
-// byte after it: a load one byte on puts each red under its green, and the
-// product is taken of every byte of it, the odd bytes and the even apart in
-// 16-bit lanes. It is at most 63, so the base is ORed in with the blues'
-// 255, as one constant. Reads the byte after the 16 pixels, so the caller
-// takes it only where one follows.
-inline void CyanInPlace(uint8_t* bytes) {
-    const __m128i times = _mm_load_si128(reinterpret_cast<const __m128i*>(Constant<kTimes63Over255>::lanes));
-    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+template <int width>
+constexpr CyanStepMasks<width> MakeCyanStepMasks() {
+    CyanStepMasks<width> masks{};
     for (int part = 0; part < 3; ++part) {
-        uint8_t* at = bytes + 16 * part;
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-        const __m128i ofEven = _mm_mulhi_epu16(_mm_and_si128(next, lowBytes), times);
-        const __m128i ofOdd = _mm_slli_epi16(_mm_mulhi_epu16(_mm_srli_epi16(next, 8), times), 8);
-        const __m128i made = _mm_or_si128(_mm_or_si128(ofEven, ofOdd), Mask(CyanFills::part[part]));
-        const __m128i reds = Mask(ChannelFills<2>::part[part]);
-        const __m128i out = _mm_or_si128(_mm_and_si128(reds, in), _mm_andnot_si128(reds, made));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+        for (int i = 0; i < width; ++i) {
+            const int channel = (width * part + i) % 3;
+            masks.reds[part][i] = channel == 2 ? 0xFF : 0;
+            masks.fill[part][i] = channel == 0 ? 0xFF : channel == 1 ? kCyanGreenBase : 0;
+        }
+    }
+    return masks;
+}
+
+template <int width>
+inline constexpr CyanStepMasks<width> kCyanStepMasks = MakeCyanStepMasks<width>();
+
+// Cyan on the pixels of three registers of W::kBytes bytes, without planes
+// or shuffles. Cyan changes only the green, to kCyanGreenBase +
+// (63 * r) / 255 of the pixel's red, which is the byte after it: a load one
+// byte on puts each red under its green, and the product is taken of every
+// byte of it, the odd bytes and the even apart in 16-bit lanes. It is at
+// most 63, so the base is ORed in with the blues' 255, as one constant, and
+// the reds are kept. Reads the byte after the pixels, so the caller takes it
+// only where one follows. W gives, on a register R of its bytes: Load
+// (aligned), LoadU, StoreU, And, Or3, MulHi and ShiftRight8 and ShiftLeft8
+// (on 16-bit lanes), and Select(mask, a, b), a where the mask's bits are set,
+// b elsewhere.
+template <typename W>
+inline void CyanWithoutPlanes(uint8_t* bytes) {
+    constexpr int width = W::kBytes;
+    const auto bytesOf = [](const uint16_t* lanes) { return reinterpret_cast<const uint8_t*>(lanes); };
+    const typename W::R times = W::Load(bytesOf(Constant<kTimes63Over255>::lanes));
+    const typename W::R lowBytes = W::Load(bytesOf(Constant<255>::lanes));
+    for (int part = 0; part < 3; ++part) {
+        uint8_t* at = bytes + width * part;
+        const typename W::R in = W::LoadU(at), next = W::LoadU(at + 1);
+        const typename W::R ofEven = W::MulHi(W::And(next, lowBytes), times);
+        const typename W::R ofOdd = W::ShiftLeft8(W::MulHi(W::ShiftRight8(next), times));
+        const typename W::R made = W::Or3(ofEven, ofOdd, W::Load(kCyanStepMasks<width>.fill[part]));
+        W::StoreU(at, W::Select(W::Load(kCyanStepMasks<width>.reds[part]), in, made));
     }
 }
+
+// SSE2's registers for CyanWithoutPlanes (kCyanInPlace, from the byte
+// moves, where moving bytes costs more than arithmetic): 16 pixels.
+struct Bytes16 {
+    using R = __m128i;
+    static constexpr int kBytes = 16;
+    static R Load(const uint8_t* at) { return _mm_load_si128(reinterpret_cast<const R*>(at)); }
+    static R LoadU(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const R*>(at)); }
+    static void StoreU(uint8_t* at, R x) { _mm_storeu_si128(reinterpret_cast<R*>(at), x); }
+    static R And(R a, R b) { return _mm_and_si128(a, b); }
+    static R Or3(R a, R b, R c) { return _mm_or_si128(_mm_or_si128(a, b), c); }
+    static R MulHi(R a, R b) { return _mm_mulhi_epu16(a, b); }
+    static R ShiftRight8(R a) { return _mm_srli_epi16(a, 8); }
+    static R ShiftLeft8(R a) { return _mm_slli_epi16(a, 8); }
+    static R Select(R mask, R a, R b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+};
 
 // Whether VectorOps<V> has a cyan step of its own (CyanStep on
 // kCyanStepPixels pixels, reading the byte after them).
@@ -129,7 +158,7 @@ inline void RunGroups(uint8_t* pixels, size_t count) {
         }
         if constexpr (mode == Cyan && kCyanInPlace) {
             // Reads the byte after its pixels: taken while a pixel follows them.
-            for (; done + 16 < count; done += 16) CyanInPlace(pixels + 3 * done);
+            for (; done + 16 < count; done += 16) CyanWithoutPlanes<Bytes16>(pixels + 3 * done);
         }
         for (; done + kStep <= count; done += kStep) InkGroups<V, mode>(pixels + 3 * done);
     }
