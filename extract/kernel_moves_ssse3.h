@@ -46,7 +46,9 @@ struct PlaneMasks {
     static constexpr ByteMask scatter[3] = {ScatterMask(channel, 0), ScatterMask(channel, 1), ScatterMask(channel, 2)};
 };
 
-// Cyan through its red plane (kernel_rules.h): a plane costs three shuffles.
+// Cyan through its red plane (kernel_rules.h), a plane costing three
+// shuffles; AVX2 and AVX-512BW take steps of their own without planes, with
+// the byte blends SSSE3 lacks.
 constexpr bool kCyanInPlace = false;
 
 template <int channel>
