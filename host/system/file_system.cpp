@@ -44,22 +44,14 @@ bool ReadSmallFile(const std::wstring& path, std::string* bytes, std::wstring* r
         *reason = SystemMessage(GetLastError(), {path});
         return false;
     }
-    *bytes = file.Read(0, static_cast<uint32_t>(std::min<uint64_t>(file.Size(), uint64_t{1} << 30)));
+    *bytes = WholeSmallFile(file);
     return true;
 }
 
 InputHeader ReadInputHeader(const std::wstring& path) {
-    InputHeader header;
     const ReadableFile file(LongPath(path));
-    if (!file.Open()) return header;
-    header.opened = true;
-    header.fileBytes = file.Size();
-    header.identity = file.Identity();
-    const FileFacts facts = WalkFile(file, WalkDepth::Size);
-    header.format = facts.format;
-    header.pixels = facts.Pixels();
-    header.decoderBytes = facts.decoderBytes;
-    return header;
+    if (!file.Open()) return {};
+    return HeaderOfOpenedInput(file, file.Identity());
 }
 
 std::wstring ComparedName(const std::wstring& name) {

@@ -7,9 +7,11 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host/format/byte_source.h"
 #include "host/format/image_format.h"
 #include "host/system/file_identity.h"
 
@@ -49,6 +51,24 @@ struct InputHeader {
     uint64_t decoderBytes = 0;
 };
 InputHeader ReadInputHeader(const std::wstring& path);
+
+// The parts of ReadSmallFile and ReadInputHeader that do not depend on the
+// platform, once each platform has opened the file.
+inline std::string WholeSmallFile(const ByteSource& file) {
+    return file.Read(0, static_cast<uint32_t>(std::min<uint64_t>(file.Size(), uint64_t{1} << 30)));
+}
+
+inline InputHeader HeaderOfOpenedInput(const ByteSource& file, const FileIdentity& identity) {
+    InputHeader header;
+    header.opened = true;
+    header.fileBytes = file.Size();
+    header.identity = identity;
+    const FileFacts facts = WalkFile(file, WalkDepth::Size);
+    header.format = facts.format;
+    header.pixels = facts.Pixels();
+    header.decoderBytes = facts.decoderBytes;
+    return header;
+}
 
 // `name` as the file system compares names: case ignored, as Windows ignores it.
 std::wstring ComparedName(const std::wstring& name);

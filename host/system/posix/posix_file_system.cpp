@@ -168,23 +168,15 @@ bool ReadSmallFile(const std::wstring& path, std::string* bytes, std::wstring* r
         *reason = FromNative(strerror(errno));
         return false;
     }
-    *bytes = file.Read(0, static_cast<uint32_t>(std::min<uint64_t>(file.Size(), uint64_t{1} << 30)));
+    *bytes = WholeSmallFile(file);
     return true;
 }
 
 InputHeader ReadInputHeader(const std::wstring& path) {
-    InputHeader header;
     const PosixFile file(NativePath(path));
     struct stat facts;
-    if (!file.Open() || fstat(file.descriptor(), &facts) != 0) return header;
-    header.opened = true;
-    header.fileBytes = file.Size();
-    header.identity = IdentityFrom(facts);
-    const FileFacts walked = WalkFile(file, WalkDepth::Size);
-    header.format = walked.format;
-    header.pixels = walked.Pixels();
-    header.decoderBytes = walked.decoderBytes;
-    return header;
+    if (!file.Open() || fstat(file.descriptor(), &facts) != 0) return {};
+    return HeaderOfOpenedInput(file, IdentityFrom(facts));
 }
 
 std::wstring ComparedName(const std::wstring& name) {
