@@ -51,8 +51,7 @@ struct VectorOps<Lanes32> {
     static V ShiftRight(V x) { return EACH1(_mm256_srli_epi16, n); }
     template <int n>
     static V ShiftLeft(V x) { return EACH1(_mm256_slli_epi16, n); }
-    static constexpr size_t kCyanStepPixels = 32;
-    static void CyanStep(uint8_t* bytes) { CyanWithoutPlanes<Bytes32>(bytes); }
+    using CyanRegisters = Bytes32;  // cyan without planes (kernel_rules.h)
     static V Widen(const __m128i bytes[2]) { return {_mm256_cvtepu8_epi16(bytes[0]), _mm256_cvtepu8_epi16(bytes[1])}; }
     static void Narrow(V x, __m128i bytes[2]) {
         bytes[0] = _mm_packus_epi16(_mm256_castsi256_si128(x.a), _mm256_extracti128_si256(x.a, 1));

@@ -73,8 +73,7 @@ struct VectorOps<Lanes64> {
     static V ShiftRight(V x) { return EACH1(_mm512_srli_epi16, n); }
     template <int n>
     static V ShiftLeft(V x) { return EACH1(_mm512_slli_epi16, n); }
-    static constexpr size_t kCyanStepPixels = 64;
-    static void CyanStep(uint8_t* bytes) { CyanWithoutPlanes<Bytes64>(bytes); }
+    using CyanRegisters = Bytes64;  // cyan without planes (kernel_rules.h)
     static V Widen(const __m128i bytes[4]) { return {WidenPair(bytes[0], bytes[1]), WidenPair(bytes[2], bytes[3])}; }
     static void Narrow(V x, __m128i bytes[4]) {
         NarrowPair(x.a, &bytes[0], &bytes[1]);

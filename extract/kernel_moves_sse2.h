@@ -43,9 +43,23 @@ inline void Split(__m128i& a, __m128i& b, __m128i& c) {
 
 constexpr int kNetworkRounds = 4;
 
-// Cyan by arithmetic on every byte rather than through planes (kernel_rules.h):
-// the networks cost more than the arithmetic they spare.
-constexpr bool kCyanInPlace = true;
+// Cyan by arithmetic on every byte rather than through planes
+// (CyanWithoutPlanes, kernel_rules.h), on these registers: the networks
+// cost more than the arithmetic they spare.
+struct Bytes16 {
+    using R = __m128i;
+    static constexpr int kBytes = 16;
+    static R Load(const uint8_t* at) { return _mm_load_si128(reinterpret_cast<const R*>(at)); }
+    static R LoadU(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const R*>(at)); }
+    static void StoreU(uint8_t* at, R x) { _mm_storeu_si128(reinterpret_cast<R*>(at), x); }
+    static R And(R a, R b) { return _mm_and_si128(a, b); }
+    static R Or3(R a, R b, R c) { return _mm_or_si128(_mm_or_si128(a, b), c); }
+    static R MulHi(R a, R b) { return _mm_mulhi_epu16(a, b); }
+    static R ShiftRight8(R a) { return _mm_srli_epi16(a, 8); }
+    static R ShiftLeft8(R a) { return _mm_slli_epi16(a, 8); }
+    static R Select(R mask, R a, R b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+};
+using CyanRegisters = Bytes16;
 
 template <int channel>
 inline __m128i Gather(const __m128i in[3]) {

@@ -47,9 +47,12 @@ struct PlaneMasks {
 };
 
 // Cyan through its red plane (kernel_rules.h), a plane costing three
-// shuffles; AVX2 and AVX-512BW take steps of their own without planes, with
-// the byte blends SSSE3 lacks.
-constexpr bool kCyanInPlace = false;
+// shuffles: no registers for CyanWithoutPlanes. AVX2 and AVX-512BW name
+// their own in their VectorOps, with the byte blends SSSE3 lacks.
+struct NoCyanRegisters {
+    static constexpr int kBytes = 0;
+};
+using CyanRegisters = NoCyanRegisters;
 
 template <int channel>
 inline __m128i Gather(const __m128i in[3]) {

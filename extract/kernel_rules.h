@@ -117,32 +117,17 @@ inline void CyanWithoutPlanes(uint8_t* bytes) {
     }
 }
 
-// SSE2's registers for CyanWithoutPlanes (kCyanInPlace, from the byte
-// moves, where moving bytes costs more than arithmetic): 16 pixels.
-struct Bytes16 {
-    using R = __m128i;
-    static constexpr int kBytes = 16;
-    static R Load(const uint8_t* at) { return _mm_load_si128(reinterpret_cast<const R*>(at)); }
-    static R LoadU(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const R*>(at)); }
-    static void StoreU(uint8_t* at, R x) { _mm_storeu_si128(reinterpret_cast<R*>(at), x); }
-    static R And(R a, R b) { return _mm_and_si128(a, b); }
-    static R Or3(R a, R b, R c) { return _mm_or_si128(_mm_or_si128(a, b), c); }
-    static R MulHi(R a, R b) { return _mm_mulhi_epu16(a, b); }
-    static R ShiftRight8(R a) { return _mm_srli_epi16(a, 8); }
-    static R ShiftLeft8(R a) { return _mm_slli_epi16(a, 8); }
-    static R Select(R mask, R a, R b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+// The registers cyan goes without planes on: those VectorOps<V> names
+// (CyanRegisters), else those of the byte moves (kernel_moves_*.h), which
+// may be none (kBytes 0).
+template <typename O, typename = void>
+struct CyanRegistersOf {
+    using type = CyanRegisters;
 };
-
-// Whether VectorOps<V> has a cyan step of its own (CyanStep on
-// kCyanStepPixels pixels, reading the byte after them).
 template <typename O>
-constexpr auto HasCyanStep(int) -> decltype(O::kCyanStepPixels, bool()) {
-    return true;
-}
-template <typename O>
-constexpr bool HasCyanStep(long) {
-    return false;
-}
+struct CyanRegistersOf<O, decltype(void(O::CyanRegisters::kBytes))> {
+    using type = typename O::CyanRegisters;
+};
 
 template <typename V, ExtractMode mode>
 inline void RunGroups(uint8_t* pixels, size_t count) {
@@ -151,14 +136,11 @@ inline void RunGroups(uint8_t* pixels, size_t count) {
         for (; done + 16 <= count; done += 16) LightGroup<mode>(pixels + 3 * done);
     } else {
         constexpr size_t kStep = 16 * VectorOps<V>::kGroups;
-        if constexpr (mode == Cyan && HasCyanStep<VectorOps<V>>(0)) {
-            // The step reads the byte after its pixels: taken while a pixel follows them.
-            constexpr size_t kCyanStep = VectorOps<V>::kCyanStepPixels;
-            for (; done + kCyanStep < count; done += kCyanStep) VectorOps<V>::CyanStep(pixels + 3 * done);
-        }
-        if constexpr (mode == Cyan && kCyanInPlace) {
-            // Reads the byte after its pixels: taken while a pixel follows them.
-            for (; done + 16 < count; done += 16) CyanWithoutPlanes<Bytes16>(pixels + 3 * done);
+        using W = typename CyanRegistersOf<VectorOps<V>>::type;
+        if constexpr (mode == Cyan && W::kBytes > 0) {
+            // Three registers of kBytes bytes are kBytes pixels. The step
+            // reads the byte after them: taken while a pixel follows them.
+            for (; done + W::kBytes < count; done += W::kBytes) CyanWithoutPlanes<W>(pixels + 3 * done);
         }
         for (; done + kStep <= count; done += kStep) InkGroups<V, mode>(pixels + 3 * done);
     }
